@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+/// Converts a code field to a signed 32-bit integer: leading spaces, then "+"/"-" and decimal
+/// digits, or a hexadecimal number after "$", "x", "X", "0x" or "0X" (up to FFFFFFFF, wrapping to
+/// negative from 80000000), and nothing after the digits. Throws SearchError "'text'
+/// は整数ではありません".
+int ConvertCodeField(std::string_view text);
+
+/// The value in decimal with at least minDigits digits, zeros in front ("%.4d" for minDigits 4).
+std::string FormatCode(int value, int minDigits);

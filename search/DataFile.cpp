@@ -1,0 +1,145 @@
+#include "DataFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "IoError.h"
+#include "SearchError.h"
+
+namespace {
+
+constexpr char CarriageReturn = '\r';
+constexpr char LineFeed = '\n';
+constexpr char CtrlZ = '\x1A';
+
+}  // namespace
+
+std::string DataFilePath() {
+    std::string exe(4096, '\0');
+    for (;;) {
+        const ssize_t length = ::readlink("/proc/self/exe", exe.data(), exe.size());
+        if (length < 0) {
+            return {};
+        }
+        if (static_cast<std::size_t>(length) < exe.size()) {
+            exe.resize(static_cast<std::size_t>(length));
+            break;
+        }
+        exe.resize(exe.size() * 2);
+    }
+    const auto slash = exe.rfind('/');
+    if (slash == std::string::npos) {
+        return {};
+    }
+    exe.resize(slash + 1);
+    exe += DataFileName;
+    return exe;
+}
+
+std::string_view ExtractField(std::string_view line, char separator, int index) {
+    if (index < 0) {
+        return {};
+    }
+    // The line is read as if one separator and a NUL followed it, so a line with k separators has
+    // fields 0 to k, and a NUL right after a separator ends the fields early.
+    std::size_t start = 0;
+    for (int field = 0;; ++field) {
+        auto stop = line.find(separator, start);
+        if (stop == std::string_view::npos) {
+            stop = line.size();
+        }
+        if (field == index) {
+            const auto text = line.substr(start, stop - start);
+            return text.substr(0, text.find('\0'));
+        }
+        if (stop == line.size() || (stop + 1 < line.size() && line[stop + 1] == '\0')) {
+            return {};
+        }
+        start = stop + 1;
+    }
+}
+
+DataFile::DataFile(const std::string& path, std::size_t blockSize)
+    : m_path(path), m_block(std::max<std::size_t>(blockSize, 1)) {
+    // O_NONBLOCK keeps a FIFO without a writer from hanging the open; it is refused below.
+    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (m_fd < 0) {
+        throw SearchError(SystemErrorMessage(errno, path));
+    }
+    struct stat info {};
+    if (::fstat(m_fd, &info) != 0) {
+        const int err = errno;
+        ::close(m_fd);
+        throw SearchError(SystemErrorMessage(err, path));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(m_fd);
+        throw SearchError(IoErrorMessage(IoError::AccessDenied));
+    }
+}
+
+DataFile::~DataFile() {
+    ::close(m_fd);
+}
+
+bool DataFile::Fill() {
+    while (m_pos == m_end) {
+        if (m_atEnd) {
+            return false;
+        }
+        const ssize_t count = ::read(m_fd, m_block.data(), m_block.size());
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw SearchError(SystemErrorMessage(errno, m_path));
+        }
+        if (count == 0) {
+            m_atEnd = true;
+            return false;
+        }
+        m_pos = 0;
+        m_end = static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
+bool DataFile::ReadLine(std::string& line) {
+    line.clear();
+    if (m_skipLf) {
+        m_skipLf = false;
+        if (Fill() && m_block[m_pos] == LineFeed) {
+            ++m_pos;
+        }
+    }
+    if (!Fill()) {
+        return false;
+    }
+    for (;;) {
+        const char* begin = m_block.data() + m_pos;
+        const char* end = m_block.data() + m_end;
+        const char* stop =
+            std::find_if(begin, end, [](char c) { return c == CarriageReturn || c == CtrlZ; });
+        line.append(begin, stop);
+        if (stop != end) {
+            if (*stop == CtrlZ) {
+                // Nothing from the Ctrl-Z on is data; a Ctrl-Z at the start of a line leaves no
+                // record behind.
+                m_atEnd = true;
+                m_pos = m_end;
+                return !line.empty();
+            }
+            m_pos = static_cast<std::size_t>(stop - m_block.data()) + 1;
+            m_skipLf = true;
+            return true;
+        }
+        m_pos = m_end;
+        if (!Fill()) {
+            return true;
+        }
+    }
+}

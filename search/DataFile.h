@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// Name of the directory file, looked for in the executable's folder.
+inline constexpr std::string_view DataFileName = "BankData.csv";
+
+/// Full path of the directory file: the running executable's folder followed by DataFileName.
+/// Empty when the executable's path cannot be found.
+std::string DataFilePath();
+
+/// The index-th field of line divided at separator (from 0); empty when the line has no such
+/// field. The field ends early at a NUL byte.
+std::string_view ExtractField(std::string_view line, char separator, int index);
+
+/// Reads the directory file record by record, one block at a time. A record ends at CR (with one
+/// LF right after it belonging to the line end); a lone LF is data; Ctrl-Z ends the data.
+class DataFile {
+public:
+    /// Block size of the reads; memory use is one block plus the longest line.
+    static constexpr std::size_t DefaultBlockSize = 64 * 1024;
+
+    /// Opens path for reading. Throws SearchError when it cannot be opened or is not a regular
+    /// file.
+    explicit DataFile(const std::string& path, std::size_t blockSize = DefaultBlockSize);
+    ~DataFile();
+    DataFile(const DataFile&) = delete;
+    DataFile& operator=(const DataFile&) = delete;
+
+    /// Reads the next record into line. Returns false at the end of the data. Throws SearchError on
+    /// a read error.
+    bool ReadLine(std::string& line);
+
+private:
+    bool Fill();
+
+    std::string m_path;
+    int m_fd = -1;
+    std::vector<char> m_block;
+    std::size_t m_pos = 0;
+    std::size_t m_end = 0;
+    bool m_atEnd = false;
+    bool m_skipLf = false;
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+/// The data file reader's failure numbers, as users know them from the messages.
+enum class IoError {
+    FileNotFound = 2,
+    PathNotFound = 3,
+    TooManyOpenFiles = 4,
+    AccessDenied = 5,
+};
+
+/// The user's message (CP932) for one of the reader's failures.
+std::string IoErrorMessage(IoError error);
+
+/// The user's message (CP932) for a system call on path that failed with errno err.
+std::string SystemErrorMessage(int err, const std::string& path);

@@ -1,0 +1,52 @@
+#include "SearchRun.h"
+
+#include "CodeField.h"
+#include "DataFile.h"
+#include "Matching.h"
+#include "SearchError.h"
+
+namespace {
+
+constexpr char Separator = ',';
+constexpr int BankCodeDigits = 4;
+constexpr int BranchCodeDigits = 3;
+
+ResultRow MakeRow(std::string_view line) {
+    ResultRow row;
+    row.bankCode = FormatCode(ConvertCodeField(ExtractField(line, Separator, 0)), BankCodeDigits);
+    row.bankName = ExtractField(line, Separator, 1);
+    row.branchCode =
+        FormatCode(ConvertCodeField(ExtractField(line, Separator, 2)), BranchCodeDigits);
+    row.branchName = ExtractField(line, Separator, 3);
+    return row;
+}
+
+}  // namespace
+
+int RunSearch(std::string_view bankCode, std::string_view bankName, std::string_view branchCode,
+              std::string_view branchName, const RowReceiver& receiver) {
+    return RunSearch(DataFilePath(), bankCode, bankName, branchCode, branchName, receiver);
+}
+
+int RunSearch(const std::string& dataPath, std::string_view bankCode, std::string_view bankName,
+              std::string_view branchCode, std::string_view branchName,
+              const RowReceiver& receiver) {
+    const SearchConditions conditions =
+        MakeSearchConditions(bankCode, bankName, branchCode, branchName);
+    int count = 0;
+    try {
+        DataFile file(dataPath);
+        std::string line;
+        while (file.ReadLine(line)) {
+            if (!MatchesConditions(conditions.bankCode, conditions.bankName, conditions.branchCode,
+                                   conditions.branchName, line)) {
+                continue;
+            }
+            receiver(count, MakeRow(line));
+            ++count;
+        }
+    } catch (const SearchError& error) {
+        throw SearchError(error.what(), count);
+    }
+    return count;
+}

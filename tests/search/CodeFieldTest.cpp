@@ -1,0 +1,101 @@
+#include "CodeField.h"
+
+#include <gtest/gtest.h>
+
+#include "SearchError.h"
+#include "Sjis.h"
+
+namespace {
+
+struct Accepted {
+    std::string_view text;
+    int value;
+};
+
+const Accepted AcceptedCases[] = {
+    {"0", 0},
+    {"1", 1},
+    {"0001", 1},
+    {" 7", 7},
+    {"   42", 42},
+    {"+5", 5},
+    {"-5", -5},
+    {"-0", 0},
+    {"2147483647", 2147483647},
+    {"-2147483648", -2147483647 - 1},
+    {"00000000002147483647", 2147483647},
+    {"$10", 16},
+    {"x1f", 31},
+    {"X1F", 31},
+    {"0x10", 16},
+    {"0XfF", 255},
+    {" $A", 10},
+    {"$7FFFFFFF", 2147483647},
+    {"$80000000", -2147483647 - 1},
+    {"$FFFFFFFF", -1},
+    {"$000000001", 1},
+};
+
+TEST(ConvertCodeField, AcceptsIntegerText) {
+    for (const auto& c : AcceptedCases) {
+        EXPECT_EQ(ConvertCodeField(c.text), c.value) << "'" << c.text << "'";
+    }
+}
+
+const std::string_view RejectedCases[] = {
+    "",
+    " ",
+    "7 ",
+    "+",
+    "-",
+    "$",
+    "0x",
+    "x",
+    "1a",
+    "\"0001\"",
+    "2147483648",
+    "-2147483649",
+    "99999999999999999999",
+    "$100000000",
+    "-$10",
+    "+0x10",
+    "--1",
+    "\t7",
+    "0x-1",
+    "\x82\x50",  // full-width digit one
+    "12\r",
+};
+
+TEST(ConvertCodeField, RejectsEverythingElseNamingTheField) {
+    for (const auto text : RejectedCases) {
+        try {
+            ConvertCodeField(text);
+            ADD_FAILURE() << "accepted '" << text << "'";
+        } catch (const SearchError& error) {
+            EXPECT_EQ(error.what(), "'" + std::string(text) + Sjis("' は整数ではありません"))
+                << "'" << text << "'";
+        }
+    }
+}
+
+TEST(FormatCode, PadsWithZerosToTheMinimum) {
+    struct Case {
+        int value;
+        int digits;
+        std::string_view shown;
+    };
+    const Case cases[] = {
+        {1, 4, "0001"},
+        {1, 3, "001"},
+        {0, 4, "0000"},
+        {12345, 4, "12345"},
+        {1234, 3, "1234"},
+        {-5, 4, "-0005"},
+        {-2147483647 - 1, 4, "-2147483648"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormatCode(c.value, c.digits), c.shown) << c.value;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+#include "DataFile.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "SearchError.h"
+#include "TempDir.h"
+
+namespace {
+
+using Records = std::vector<std::string>;
+
+Records ReadAll(const std::string& path, std::size_t blockSize) {
+    DataFile file(path, blockSize);
+    Records records;
+    std::string line;
+    while (file.ReadLine(line)) {
+        records.push_back(line);
+    }
+    return records;
+}
+
+struct LineCase {
+    const char* name;
+    std::string bytes;
+    Records records;
+};
+
+const LineCase LineCases[] = {
+    {"empty file", "", {}},
+    {"one line without line end", "a,b", {"a,b"}},
+    {"CR LF at the end opens no empty record", "a\r\nb\r\n", {"a", "b"}},
+    {"CR LF CR LF ends in one empty record", "a\r\n\r\n", {"a", ""}},
+    {"lone CR ends a line", "a\rb", {"a", "b"}},
+    {"CR CR gives an empty line between", "a\r\rb", {"a", "", "b"}},
+    {"only CR LF", "\r\n", {""}},
+    {"lone LF is data", "a\nb\r\nc", {"a\nb", "c"}},
+    {"LF only file is one line", "a\nb\nc\n", {"a\nb\nc\n"}},
+    {"LF before CR stays", "a\n\r\nb", {"a\n", "b"}},
+    {"second LF after CR LF is data", "a\r\n\nb", {"a", "\nb"}},
+    {"Ctrl-Z ends the data",
+     "a\r\nb\x1A"
+     "c\r\nd\r\n",
+     {"a", "b"}},
+    {"Ctrl-Z at a line start leaves no record", "a\r\n\x1A\r\nb", {"a"}},
+    {"Ctrl-Z first",
+     "\x1A"
+     "a",
+     {}},
+    {"Ctrl-Z right after CR", "a\r\x1A\n", {"a"}},
+    {"no byte-order mark handling",
+     "\xEF\xBB\xBF"
+     "a",
+     {"\xEF\xBB\xBF"
+      "a"}},
+    {"NUL bytes are data", std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}},
+    {"CP932 trail bytes are data", "\x83\x5C,\x83\x7C\r\n", {"\x83\x5C,\x83\x7C"}},
+};
+
+// Every block size must give the same records, so CR LF pairs and lines that cross a block
+// boundary are read as if the file were one block.
+TEST(DataFile, LineRulesHoldForEveryBlockSize) {
+    TempDir dir;
+    for (const auto& c : LineCases) {
+        const std::string path = dir.Write("BankData.csv", c.bytes);
+        for (const std::size_t blockSize : {std::size_t{1}, std::size_t{2}, std::size_t{3},
+                                            std::size_t{5}, DataFile::DefaultBlockSize}) {
+            EXPECT_EQ(ReadAll(path, blockSize), c.records)
+                << c.name << ", block size " << blockSize;
+        }
+    }
+}
+
+TEST(DataFile, LineLongerThanManyBlocks) {
+    TempDir dir;
+    const std::string longLine(1 << 20, 'x');
+    const std::string path = dir.Write("BankData.csv", "a\r\n" + longLine + "\r\nb");
+    EXPECT_EQ(ReadAll(path, 4096), (Records{"a", longLine, "b"}));
+}
+
+TEST(DataFile, RefusesWhatIsNotARegularFile) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+    EXPECT_THROW(DataFile(dir.File("fifo")), SearchError);
+    EXPECT_THROW(DataFile(dir.Path()), SearchError);
+}
+
+struct FieldCase {
+    std::string line;
+    int index;
+    std::string field;
+};
+
+const FieldCase FieldCases[] = {
+    {"1,A,2,B", 0, "1"},
+    {"1,A,2,B", 1, "A"},
+    {"1,A,2,B", 3, "B"},
+    {"1,A,2,B", 4, ""},
+    {"1,A,2,B,extra,more", 4, "extra"},
+    {"1,A", 2, ""},
+    {"1,A", 3, ""},
+    {",,,", 0, ""},
+    {",,,", 3, ""},
+    {"", 0, ""},
+    {"", 3, ""},
+    {"a,b", -1, ""},
+    {"\"0001\",A", 0, "\"0001\""},
+    {"a,b,", 2, ""},
+    {" 7 ,x", 0, " 7 "},
+    // A NUL inside a field ends that field; one right after a separator ends the line's fields.
+    {std::string("ab\0cd,e", 7), 0, "ab"},
+    {std::string("ab\0cd,e", 7), 1, "e"},
+    {std::string("a,\0b,c", 6), 1, ""},
+    {std::string("a,\0b,c", 6), 2, ""},
+    {std::string("a,b\0,c", 6), 2, "c"},
+};
+
+TEST(ExtractField, PicksTheFieldOrNothing) {
+    for (const auto& c : FieldCases) {
+        EXPECT_EQ(ExtractField(c.line, ',', c.index), c.field)
+            << "line '" << c.line << "' index " << c.index;
+    }
+}
+
+TEST(DataFilePath, IsBesideTheExecutable) {
+    char exe[4096];
+    const auto length = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    ASSERT_GT(length, 0);
+    std::string expected(exe, static_cast<std::size_t>(length));
+    expected = expected.substr(0, expected.rfind('/') + 1) + "BankData.csv";
+    EXPECT_EQ(DataFilePath(), expected);
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+#include "IoError.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "Cp932.h"
+#include "DataFile.h"
+#include "SearchError.h"
+#include "TempDir.h"
+
+namespace {
+
+std::string OpenFailure(const std::string& path) {
+    try {
+        DataFile file(path);
+    } catch (const SearchError& error) {
+        return Cp932ToUtf8(error.what());
+    }
+    return "opened";
+}
+
+TEST(OpenFailure, NamesWhatWentWrongWithThePath) {
+    TempDir dir;
+    dir.Write("plain", "x");
+    ASSERT_EQ(::mkdir(dir.File("BankData.csv").c_str(), 0700), 0);
+    ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("loop", dir.File("loop").c_str()), 0);
+
+    struct Case {
+        std::string path;
+        std::string_view message;
+    };
+    const Case cases[] = {
+        {dir.File("missing.csv"), "ファイルが見つかりません"},
+        {dir.File("no-such-folder/BankData.csv"), "不正なファイル名です"},
+        {dir.File("plain/BankData.csv"), "不正なファイル名です"},
+        {dir.File("loop"), "不正なファイル名です"},
+        {dir.Path() + "/" + std::string(5000, 'a'), "不正なファイル名です"},
+        {"", "不正なファイル名です"},
+        {dir.File("BankData.csv"), "ファイルへのアクセスが拒否されました"},
+        {dir.File("fifo"), "ファイルへのアクセスが拒否されました"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(OpenFailure(c.path), c.message) << c.path.substr(0, 200);
+    }
+}
+
+TEST(OpenFailure, UnreadableFileIsAccessDenied) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root reads files whatever their mode";
+    }
+    TempDir dir;
+    const std::string path = dir.Write("BankData.csv", "1,a,1,b");
+    ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+    EXPECT_EQ(OpenFailure(path), "ファイルへのアクセスが拒否されました");
+}
+
+// Errors that cannot be brought about on purpose in a test still have to reach the right text.
+TEST(SystemErrorMessage, MapsErrnoOntoTheMessages) {
+    struct Case {
+        int err;
+        std::string_view message;
+    };
+    const Case cases[] = {
+        {EMFILE, "オープンしたファイルが多すぎます"},
+        {ENFILE, "オープンしたファイルが多すぎます"},
+        {EACCES, "ファイルへのアクセスが拒否されました"},
+        {EPERM, "ファイルへのアクセスが拒否されました"},
+        {EIO, "I/O エラー (5)"},
+        {ENXIO, "I/O エラー (6)"},
+        {ETXTBSY, "I/O エラー (26)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Cp932ToUtf8(SystemErrorMessage(c.err, "/tmp/BankData.csv")), c.message) << c.err;
+    }
+}
+
+}  // namespace
