@@ -1,0 +1,138 @@
+#pragma once
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+
+#include "Forms.h"
+#include "QtText.h"
+
+/// The properties every control of the window has, on top of its Qt widget. Places and sizes are
+/// in the form's client-area pixels (device-independent).
+template <class Widget>
+class TControlBase : public Widget {
+public:
+    explicit TControlBase(QWidget* parent) : Widget(parent) {}
+
+    /// Places the control: left, top, width, height.
+    void SetBounds(int left, int top, int width, int height) {
+        this->setGeometry(left, top, width, height);
+    }
+    /// Shows or hides the control.
+    void SetVisible(bool visible) { this->setVisible(visible); }
+    /// Whether the control is set to be shown (whether or not its form is on screen).
+    bool Visible() const { return !this->isHidden(); }
+    /// Gives the control the keyboard focus.
+    void SetFocus() { this->setFocus(Qt::OtherFocusReason); }
+    /// Gives the control a font and text colour of its own.
+    void SetFont(const QFont& font, TColor color) {
+        this->setFont(font);
+        SetFontColor(color);
+    }
+    /// Sets the text colour.
+    void SetFontColor(TColor color) {
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::WindowText, ToQColor(color));
+        palette.setColor(QPalette::Text, ToQColor(color));
+        this->setPalette(palette);
+    }
+    /// Sets the hint (CP932) shown while the mouse rests on the control.
+    void SetHint(const std::string& hint) { this->setToolTip(ToQString(hint)); }
+    /// Sets the name (CP932) a screen reader announces.
+    void SetAccessibleName(const std::string& name) { this->setAccessibleName(ToQString(name)); }
+    /// Whether Tab stops at the control; a control that is no tab stop still takes the focus
+    /// from the mouse or from the program.
+    void SetTabStop(bool tabStop) { this->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus); }
+    /// Whether Tab stops at the control.
+    bool TabStop() const { return (this->focusPolicy() & Qt::TabFocus) != 0; }
+};
+
+/// A text label: caption (CP932), alignment, auto-size; click and mouse-move events.
+class TLabel : public TControlBase<QLabel> {
+    Q_OBJECT
+public:
+    explicit TLabel(QWidget* parent);
+
+    /// Sets the caption (CP932), shown as plain text.
+    void SetCaption(const std::string& caption);
+    /// The caption, CP932.
+    const std::string& Caption() const { return m_caption; }
+    /// Sets the alignment of the caption inside the label.
+    void SetAlignment(TAlignment alignment);
+    /// Whether the label's width follows its caption (its left edge stays).
+    void SetAutoSize(bool autoSize);
+    /// Clicked with the mouse.
+    TNotifyEvent OnClick;
+    /// The mouse moved over the label.
+    TNotifyEvent OnMouseMove;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    void FitToCaption();
+
+    std::string m_caption;
+    bool m_autoSize = false;
+    bool m_pressed = false;
+};
+
+/// Shapes a TShape can draw.
+enum TShapeType { stRectangle };
+
+/// A filled rectangle with a one-pixel black outline.
+class TShape : public TControlBase<QWidget> {
+    Q_OBJECT
+public:
+    explicit TShape(QWidget* parent);
+
+    /// Sets the shape.
+    void SetShape(TShapeType shape) { m_shape = shape; }
+    /// Sets the fill colour.
+    void SetBrushColor(TColor color);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    TShapeType m_shape = stRectangle;
+    QColor m_brush;
+};
+
+/// Input-method modes of an edit box.
+enum TImeMode {
+    imClose,  // no input method: codes are typed directly
+    imSKata,  // half-width katakana
+};
+
+/// A one-line edit box whose text is CP932; characters CP932 cannot hold are never taken in.
+class TEdit : public TControlBase<QLineEdit> {
+    Q_OBJECT
+public:
+    explicit TEdit(QWidget* parent);
+
+    /// The text, CP932.
+    std::string Text() const;
+    /// Sets the text (CP932).
+    void SetText(const std::string& text);
+    /// Sets the input-method mode used while the box has the focus.
+    void SetImeMode(TImeMode mode);
+};
+
+/// A push button with a caption (CP932); "&" marks its accelerator.
+class TBitBtn : public TControlBase<QPushButton> {
+    Q_OBJECT
+public:
+    explicit TBitBtn(QWidget* parent);
+
+    /// Sets the caption (CP932).
+    void SetCaption(const std::string& caption);
+    /// Pressed: by the mouse, Space, or its accelerator.
+    TNotifyEvent OnClick;
+};

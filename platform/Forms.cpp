@@ -1,0 +1,173 @@
+#include "Forms.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyleFactory>
+
+#include "Cp932.h"
+#include "Dialogs.h"
+#include "QtText.h"
+
+namespace {
+
+// The window asks for the Windows face by name; IPAPGothic has the same metrics and ships in
+// Debian, so the layout comes out as designed without any font configuration on the machine.
+const QString WindowsUiFace = QStringLiteral("ＭＳ Ｐゴシック");
+const QString LinuxUiFace = QStringLiteral("IPAPGothic");
+
+TScreen TheScreen;
+
+}  // namespace
+
+TApplication* Application = nullptr;
+TScreen* const Screen = &TheScreen;
+
+QColor ToQColor(TColor color) {
+    switch (color) {
+        case clBtnFace:
+            return QApplication::palette().color(QPalette::Window);
+        case clWindowText:
+            return QApplication::palette().color(QPalette::WindowText);
+        case clNavy:
+            return QColor(0x00, 0x00, 0x80);
+        case clGray:
+            return QColor(0x80, 0x80, 0x80);
+    }
+    return {};
+}
+
+QFont MakeFont(const std::string& name, int pixelHeight, TFontCharset) {
+    QFont font(ToQString(name));
+    font.setPixelSize(pixelHeight);
+    return font;
+}
+
+void TScreen::SetCursor(TCursor cursor) {
+    m_cursor = cursor;
+    // One override at most, so crDefault always gives every control its own cursor back.
+    while (QGuiApplication::overrideCursor()) {
+        QGuiApplication::restoreOverrideCursor();
+    }
+    switch (cursor) {
+        case crDefault:
+            break;
+        case crHourGlass:
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            break;
+        case crHandPoint:
+            QGuiApplication::setOverrideCursor(Qt::PointingHandCursor);
+            break;
+    }
+}
+
+TApplication::TApplication() { Application = this; }
+
+TApplication::~TApplication() {
+    if (Application == this) {
+        Application = nullptr;
+    }
+}
+
+void TApplication::Initialize() {
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QFont::insertSubstitution(WindowsUiFace, LinuxUiFace);
+}
+
+void TApplication::SetTitle(const std::string& title) {
+    m_title = title;
+    QGuiApplication::setApplicationDisplayName(ToQString(title));
+}
+
+void TApplication::Run() {
+    if (m_mainForm) {
+        m_mainForm->show();
+    }
+    QApplication::exec();
+}
+
+void TApplication::ShowException(const std::exception& error) {
+    ShowErrorBox(ToQString(m_title), ToQString(WithFullStop(error.what())));
+}
+
+void TApplication::HandleEvent(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        ShowException(error);
+    }
+}
+
+void Dispatch(const std::function<void()>& handler) {
+    if (Application) {
+        Application->HandleEvent(handler);
+    } else {
+        handler();
+    }
+}
+
+TForm::TForm() : QWidget(nullptr) { setAttribute(Qt::WA_DeleteOnClose, false); }
+
+void TForm::SetCaption(const std::string& caption) { setWindowTitle(ToQString(caption)); }
+
+void TForm::SetClientSize(int width, int height) { setFixedSize(width, height); }
+
+void TForm::SetBorderStyle(TFormBorderStyle) {
+    // A single fixed border: no resizing by dragging. Window managers offer no maximize for a
+    // fixed-size window, which is just as well: nothing in it would move or grow.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+}
+
+void TForm::SetTabOrder(std::initializer_list<QWidget*> controls) {
+    m_tabOrder.assign(controls);
+    for (std::size_t i = 1; i < m_tabOrder.size(); ++i) {
+        QWidget::setTabOrder(m_tabOrder[i - 1], m_tabOrder[i]);
+    }
+}
+
+void TForm::SetPosition(TPosition position) { m_position = position; }
+
+void TForm::SetColor(TColor color) {
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, ToQColor(color));
+    setPalette(palette);
+    setAutoFillBackground(true);
+}
+
+void TForm::SetFont(const QFont& font, TColor color) {
+    setFont(font);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::WindowText, ToQColor(color));
+    setPalette(palette);
+}
+
+void TForm::DoCreate() {
+    if (OnCreate) {
+        OnCreate(this);
+    }
+}
+
+void TForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!m_placed && m_position == poScreenCenter) {
+        m_placed = true;
+        if (QScreen* screen = this->screen()) {
+            const QRect area = screen->availableGeometry();
+            move(area.center() - QRect(QPoint(), frameGeometry().size()).center());
+        }
+    }
+}
+
+void TForm::closeEvent(QCloseEvent* event) {
+    TCloseAction action = caFree;
+    if (OnClose) {
+        Dispatch([&] { OnClose(this, action); });
+    }
+    if (action == caNone) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}

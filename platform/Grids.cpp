@@ -1,0 +1,165 @@
+#include "Grids.h"
+
+#include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+namespace {
+
+// Draws the text of a cell left-aligned, 2 pixels in from the cell's top-left corner.
+class CellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem base = option;
+        initStyleOption(&base, index);
+        const QString text = base.text;
+        base.text.clear();
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : nullptr;
+        if (style) {
+            style->drawControl(QStyle::CE_ItemViewItem, &base, painter, widget);
+        }
+        const bool selected = option.state & QStyle::State_Selected;
+        painter->save();
+        painter->setFont(option.font);
+        painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        const QRect area = option.rect.adjusted(2, 2, 0, 0);
+        painter->drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+        painter->restore();
+    }
+};
+
+const std::string NoText;
+
+}  // namespace
+
+TStringGridCells::TStringGridCells(QObject* parent) : QAbstractTableModel(parent) {}
+
+void TStringGridCells::SetColCount(int columns) {
+    columns = std::max(columns, 1);
+    if (columns == m_colCount) {
+        return;
+    }
+    beginResetModel();
+    std::vector<std::string> cells;
+    const std::size_t rows = m_cells.size() / static_cast<std::size_t>(m_colCount);
+    cells.resize(rows * static_cast<std::size_t>(columns));
+    for (std::size_t row = 0; row < rows; ++row) {
+        for (int col = 0; col < std::min(columns, m_colCount); ++col) {
+            cells[row * static_cast<std::size_t>(columns) + static_cast<std::size_t>(col)] =
+                std::move(m_cells[row * static_cast<std::size_t>(m_colCount) +
+                                  static_cast<std::size_t>(col)]);
+        }
+    }
+    m_cells = std::move(cells);
+    m_colCount = columns;
+    endResetModel();
+}
+
+void TStringGridCells::SetRowCount(int rows) {
+    if (rows < 1) {
+        // A grid always has one row; with nothing to show it is an empty one.
+        rows = 1;
+        for (int col = 0; col < m_colCount; ++col) {
+            SetCell(col, 0, {});
+        }
+    }
+    if (rows > m_rowCount) {
+        beginInsertRows({}, m_rowCount, rows - 1);
+        m_rowCount = rows;
+        endInsertRows();
+    } else if (rows < m_rowCount) {
+        beginRemoveRows({}, rows, m_rowCount - 1);
+        m_rowCount = rows;
+        endRemoveRows();
+    }
+}
+
+const std::string& TStringGridCells::Cell(int col, int row) const {
+    if (col < 0 || col >= m_colCount || row < 0) {
+        return NoText;
+    }
+    const auto at = static_cast<std::size_t>(row) * static_cast<std::size_t>(m_colCount) +
+                    static_cast<std::size_t>(col);
+    return at < m_cells.size() ? m_cells[at] : NoText;
+}
+
+void TStringGridCells::SetCell(int col, int row, std::string text) {
+    if (col < 0 || col >= m_colCount || row < 0) {
+        return;
+    }
+    const auto at = static_cast<std::size_t>(row) * static_cast<std::size_t>(m_colCount) +
+                    static_cast<std::size_t>(col);
+    if (at >= m_cells.size()) {
+        if (text.empty()) {
+            return;
+        }
+        // Grow a whole row at a time, by doubling, so filling row after row stays cheap.
+        const std::size_t rowsNeeded = static_cast<std::size_t>(row) + 1;
+        const std::size_t rowsHeld = m_cells.size() / static_cast<std::size_t>(m_colCount);
+        m_cells.reserve(std::max(rowsNeeded, rowsHeld * 2) * static_cast<std::size_t>(m_colCount));
+        m_cells.resize(rowsNeeded * static_cast<std::size_t>(m_colCount));
+    }
+    m_cells[at] = std::move(text);
+    if (row < m_rowCount) {
+        const QModelIndex cell = index(row, col);
+        emit dataChanged(cell, cell, {Qt::DisplayRole});
+    }
+}
+
+int TStringGridCells::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : m_rowCount;
+}
+
+int TStringGridCells::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : m_colCount;
+}
+
+QVariant TStringGridCells::data(const QModelIndex& index, int role) const {
+    if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) {
+        return {};
+    }
+    return ToQString(Cell(index.column(), index.row()));
+}
+
+TStringGrid::TStringGrid(QWidget* parent)
+    : TControlBase<QTableView>(parent), m_cells(new TStringGridCells(this)) {
+    setModel(m_cells);
+    setItemDelegate(new CellDelegate(this));
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setMinimumSectionSize(1);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideNone);
+    setCornerButtonEnabled(false);
+    // Tab belongs to the window's focus order, never to moving between cells.
+    setTabKeyNavigation(false);
+}
+
+void TStringGrid::SetColCount(int columns) { m_cells->SetColCount(columns); }
+
+void TStringGrid::SetRowCount(int rows) { m_cells->SetRowCount(rows); }
+
+void TStringGrid::SetDefaultRowHeight(int height) {
+    verticalHeader()->setDefaultSectionSize(height);
+}
+
+void TStringGrid::SetColWidths(int col, int width) { setColumnWidth(col, width); }
+
+void TStringGrid::SetOptions(int options) {
+    setShowGrid((options & (goVertLine | goHorzLine)) != 0);
+    setSelectionBehavior((options & goRowSelect) ? SelectRows : SelectItems);
+    setSelectionMode((options & goRangeSelect) ? ExtendedSelection : SingleSelection);
+}
+
+void TStringGrid::SetScrollBars(TScrollStyle style) {
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(style == ssVertical ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+}

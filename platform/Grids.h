@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QTableView>
+
+#include <string>
+#include <vector>
+
+#include "Controls.h"
+
+/// Grid options the window sets.
+enum TGridOption {
+    goFixedVertLine = 1 << 0,
+    goFixedHorzLine = 1 << 1,
+    goVertLine = 1 << 2,
+    goHorzLine = 1 << 3,
+    goRangeSelect = 1 << 4,
+    goRowSelect = 1 << 5,
+};
+
+/// Scroll bars a grid may show.
+enum TScrollStyle { ssNone, ssVertical };
+
+/// The cell texts of a grid, kept apart from its row count: a cell can be written beyond the rows
+/// shown, and fewer rows hide texts without erasing them. Texts are CP932, decoded only when a
+/// cell is painted.
+class TStringGridCells : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit TStringGridCells(QObject* parent);
+
+    /// Sets the number of columns.
+    void SetColCount(int columns);
+    /// The number of columns.
+    int ColCount() const { return m_colCount; }
+    /// Sets the number of rows shown; never fewer than one.
+    void SetRowCount(int rows);
+    /// The number of rows shown.
+    int RowCount() const { return m_rowCount; }
+    /// The text of the cell in column col of row, CP932 (empty when never written).
+    const std::string& Cell(int col, int row) const;
+    /// Writes the text (CP932) of a cell, at or beyond the rows shown as well.
+    void SetCell(int col, int row, std::string text);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    std::vector<std::string> m_cells;  // row by row, m_colCount cells each
+    int m_colCount = 5;
+    int m_rowCount = 1;
+};
+
+/// A grid of texts: fixed column widths and row height, whole-row selection, no editing.
+class TStringGrid : public TControlBase<QTableView> {
+    Q_OBJECT
+public:
+    explicit TStringGrid(QWidget* parent);
+
+    /// Sets the number of columns.
+    void SetColCount(int columns);
+    /// The number of columns.
+    int ColCount() const { return m_cells->ColCount(); }
+    /// Sets the number of rows shown; a count below one keeps one empty row.
+    void SetRowCount(int rows);
+    /// The number of rows shown.
+    int RowCount() const { return m_cells->RowCount(); }
+    /// Sets the height of every row in pixels.
+    void SetDefaultRowHeight(int height);
+    /// Sets the width of one column in pixels.
+    void SetColWidths(int col, int width);
+    /// The width of one column in pixels.
+    int ColWidths(int col) const { return columnWidth(col); }
+    /// The text of a cell (CP932).
+    const std::string& Cells(int col, int row) const { return m_cells->Cell(col, row); }
+    /// Writes the text (CP932) of a cell.
+    void SetCells(int col, int row, std::string text) { m_cells->SetCell(col, row, std::move(text)); }
+    /// Sets the grid options (TGridOption flags).
+    void SetOptions(int options);
+    /// Sets which scroll bars are shown.
+    void SetScrollBars(TScrollStyle style);
+
+private:
+    TStringGridCells* m_cells;
+};

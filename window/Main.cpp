@@ -1,0 +1,184 @@
+#include "Main.h"
+
+#include <string>
+
+#include "ScopeExit.h"
+#include "SearchRun.h"
+
+TMainForm* MainForm = nullptr;
+
+namespace {
+
+// Window texts, CP932.
+const std::string FormCaption = "\x83\x7E\x83\x63\x83\x50\x83\x5E\x83\x8D\x83\x45\x20\x56\x65\x72"
+                                "\x32\x2E\x33";  // ミツケタロウ Ver2.3
+const std::string UiFont = "\x82\x6C\x82\x72\x20\x82\x6F\x83\x53\x83\x56\x83\x62\x83\x4E";  // ＭＳ Ｐゴシック
+const std::string ConditionsCaption = "\x8C\x9F\x8D\xF5\x8F\xF0\x8C\x8F\x93\xFC\x97\xCD";  // 検索条件入力
+const std::string BankCodeHeading = "\x8B\xE2\x8D\x73\x43";                           // 銀行C
+const std::string BankNameHeading = "\x8B\xE2\x8D\x73\x96\xBC";                       // 銀行名
+const std::string BranchCodeHeading = "\x8E\x78\x93\x58\x43";                         // 支店C
+const std::string BranchNameHeading = "\x8E\x78\x93\x58\x96\xBC";                     // 支店名
+const std::string CreditLine = "(C) \x83\x7E\x83\x63\x83\x50\x83\x5E\x83\x8D\x83\x45\x8A\x4A\x94"
+                               "\xAD\x83\x60\x81\x5B\x83\x80";  // (C) ミツケタロウ開発チーム
+const std::string CreditHint = "\x8D\xEC\x8E\xD2\x83\x7A\x81\x5B\x83\x80\x83\x79\x81\x5B\x83\x57"
+                               "\x82\xF0\x95\x5C\x8E\xA6\x82\xB5\x82\xDC\x82\xB7";  // 作者ホームページを表示します
+const std::string ResultsCaption = "\x8C\x9F\x8D\xF5\x8C\x8B\x89\xCA";        // 検索結果
+const std::string CountDesignText = "\x39\x39\x2C\x39\x39\x39\x20\x8C\x8F";   // 99,999 件
+const std::string SearchCaption = "\x8C\x9F\x8D\xF5\x8A\x4A\x8E\x6E";         // 検索開始
+const std::string ClearCaption = "\x8F\xF0\x8C\x8F\x8F\xC1\x8B\x8E";          // 条件消去
+const std::string CloseCaption = "\x95\xC2\x82\xB6\x82\xE9\x28\x26\x43\x29";  // 閉じる(&C)
+const std::string CountSuffix = "\x20\x8C\x8F";                               //  件
+
+// The count in plain digits, no grouping, and the counter word.
+std::string CountText(int count) { return std::to_string(count) + CountSuffix; }
+
+TLabel* MakeLabel(QWidget* parent, int left, int top, int width, int height,
+                  const std::string& caption) {
+    auto* label = new TLabel(parent);
+    label->SetBounds(left, top, width, height);
+    label->SetCaption(caption);
+    return label;
+}
+
+TShape* MakeShape(QWidget* parent, int left, int top, int width, int height) {
+    auto* shape = new TShape(parent);
+    shape->SetBounds(left, top, width, height);
+    shape->SetShape(stRectangle);
+    shape->SetBrushColor(clBtnFace);
+    return shape;
+}
+
+TEdit* MakeEdit(QWidget* parent, int left, int top, int width, TImeMode imeMode,
+                const std::string& heading) {
+    auto* edit = new TEdit(parent);
+    edit->SetBounds(left, top, width, 20);
+    edit->SetImeMode(imeMode);
+    edit->SetTabStop(true);
+    edit->SetAccessibleName(heading);
+    return edit;
+}
+
+TBitBtn* MakeButton(QWidget* parent, int left, const std::string& caption, bool tabStop) {
+    auto* button = new TBitBtn(parent);
+    button->SetBounds(left, 2, 62, 28);
+    button->SetCaption(caption);
+    button->SetTabStop(tabStop);
+    return button;
+}
+
+}  // namespace
+
+TMainForm::TMainForm() {
+    SetCaption(FormCaption);
+    SetClientSize(331, 404);
+    SetBorderStyle(bsSingle);
+    SetPosition(poScreenCenter);
+    SetColor(clBtnFace);
+    SetFont(MakeFont(UiFont, 12, SHIFTJIS_CHARSET), clWindowText);
+
+    Label1 = MakeLabel(this, 10, 16, 72, 12, ConditionsCaption);
+    Label1->SetFont(MakeFont(UiFont, 12, SHIFTJIS_CHARSET), clNavy);
+    Shape1 = MakeShape(this, 10, 54, 290, 16);
+    Shape2 = MakeShape(this, 50, 54, 106, 16);
+    Shape3 = MakeShape(this, 196, 54, 105, 16);
+    Label2 = MakeLabel(this, 14, 56, 32, 12, BankCodeHeading);
+    Label2->SetAlignment(taCenter);
+    Label3 = MakeLabel(this, 86, 56, 36, 12, BankNameHeading);
+    Label3->SetAlignment(taCenter);
+    Label3->SetAutoSize(true);
+    Label4 = MakeLabel(this, 160, 56, 32, 12, BranchCodeHeading);
+    Label4->SetAlignment(taCenter);
+    Label5 = MakeLabel(this, 224, 56, 36, 12, BranchNameHeading);
+    Label5->SetAlignment(taCenter);
+    Label5->SetAutoSize(true);
+    Label7 = MakeLabel(this, 88, 392, 159, 12, CreditLine);
+    Label7->SetFont(MakeFont(UiFont, 12, SHIFTJIS_CHARSET), clGray);
+    Label7->SetHint(CreditHint);
+    Label6 = MakeLabel(this, 92, 6, 44, 11, ResultsCaption);
+    Label6->SetFont(MakeFont(UiFont, 11, SHIFTJIS_CHARSET), clNavy);
+    Label6->SetVisible(false);
+    Label8 = MakeLabel(this, 88, 18, 48, 12, CountDesignText);
+    Label8->SetAlignment(taRightJustify);
+    Label8->SetFont(MakeFont(UiFont, 11, SHIFTJIS_CHARSET), clNavy);
+    Label8->SetVisible(false);
+
+    Edit1 = MakeEdit(this, 10, 32, 41, imClose, BankCodeHeading);
+    Edit2 = MakeEdit(this, 50, 32, 106, imSKata, BankNameHeading);
+    Edit3 = MakeEdit(this, 155, 32, 42, imClose, BranchCodeHeading);
+    Edit4 = MakeEdit(this, 196, 32, 105, imSKata, BranchNameHeading);
+
+    BitBtn2 = MakeButton(this, 142, SearchCaption, true);
+    BitBtn3 = MakeButton(this, 204, ClearCaption, false);
+    BitBtn1 = MakeButton(this, 266, CloseCaption, false);
+    BitBtn2->OnClick = [this](TObject* sender) { BitBtn2Click(sender); };
+    BitBtn3->OnClick = [this](TObject* sender) { BitBtn3Click(sender); };
+    BitBtn1->OnClick = [this](TObject* sender) { BitBtn1Click(sender); };
+
+    StringGrid1 = new TStringGrid(this);
+    StringGrid1->SetBounds(9, 72, 311, 317);
+    StringGrid1->SetColCount(4);
+    StringGrid1->SetRowCount(1);
+    StringGrid1->SetDefaultRowHeight(20);
+    StringGrid1->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine |
+                            goRangeSelect | goRowSelect);
+    StringGrid1->SetScrollBars(ssVertical);
+    StringGrid1->SetFont(MakeFont(UiFont, 13, SHIFTJIS_CHARSET), clWindowText);
+    StringGrid1->SetTabStop(false);
+    StringGrid1->SetAccessibleName(ResultsCaption);
+
+    SetTabOrder({Edit1, Edit2, Edit3, Edit4, BitBtn2, BitBtn3, BitBtn1, StringGrid1});
+    OnCreate = [this](TObject* sender) { FormCreate(sender); };
+    DoCreate();
+    Edit1->SetFocus();
+}
+
+void TMainForm::FormCreate(TObject*) {
+    StringGrid1->SetColWidths(0, 40);
+    StringGrid1->SetColWidths(1, 103);
+    StringGrid1->SetColWidths(2, 40);
+    StringGrid1->SetColWidths(3, 103);
+}
+
+void TMainForm::BitBtn2Click(TObject*) {
+    Screen->SetCursor(crHourGlass);
+    int count = 0;
+    // The closing part runs however the search ends; a failure is reported after it.
+    const ScopeExit closing([&] {
+        Screen->SetCursor(crDefault);
+        StringGrid1->SetRowCount(count);
+        Label8->SetCaption(CountText(count));
+        Label6->SetVisible(true);
+        Label8->SetVisible(true);
+        BitBtn3->SetFocus();
+    });
+    const std::string bankCode = Edit1->Text();
+    const std::string bankName = Edit2->Text();
+    const std::string branchCode = Edit3->Text();
+    const std::string branchName = Edit4->Text();
+    RunSearch(bankCode, bankName, branchCode, branchName, [&](int row, const ResultRow& result) {
+        StringGrid1->SetCells(0, row, result.bankCode);
+        StringGrid1->SetCells(1, row, result.bankName);
+        StringGrid1->SetCells(2, row, result.branchCode);
+        StringGrid1->SetCells(3, row, result.branchName);
+        ++count;
+    });
+}
+
+void TMainForm::BitBtn3Click(TObject*) {
+    Screen->SetCursor(crHourGlass);
+    const ScopeExit closing([&] {
+        Screen->SetCursor(crDefault);
+        Edit1->SetFocus();
+    });
+    Edit1->SetText({});
+    Edit2->SetText({});
+    Edit3->SetText({});
+    Edit4->SetText({});
+    Label8->SetCaption(CountText(0));
+    for (int col = 0; col < 4; ++col) {
+        StringGrid1->SetCells(col, 0, {});
+    }
+    StringGrid1->SetRowCount(1);
+}
+
+void TMainForm::BitBtn1Click(TObject*) { Close(); }
