@@ -7,7 +7,8 @@
 
 namespace {
 
-const std::string ApplicationTitle = "\x83\x7E\x83\x63\x83\x50\x83\x5E\x83\x8D\x83\x45";  // ミツケタロウ
+const std::string ApplicationTitle =
+    "\x83\x7E\x83\x63\x83\x50\x83\x5E\x83\x8D\x83\x45";  // ミツケタロウ
 
 }  // namespace
 

@@ -1,8 +1,13 @@
 #include "Controls.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QValidator>
+
+#include <optional>
+
+#include "Cp932.h"
 
 namespace {
 
@@ -15,6 +20,44 @@ public:
         return FitsCp932(input) ? Acceptable : Invalid;
     }
 };
+
+// The character an event types, as the single CP932 byte key-press handlers take, or nothing for
+// keys that type no such character.
+std::optional<char> TypedByte(const QKeyEvent* event) {
+    const QString text = event->text();
+    if (text.size() != 1) {
+        return std::nullopt;
+    }
+    try {
+        const std::string bytes = ToCp932(text);
+        if (bytes.size() == 1) {
+            return bytes.front();
+        }
+    } catch (const EncodingError&) {
+    }
+    return std::nullopt;
+}
+
+// Offers the character event types to handler. Returns true when the handler swallowed it;
+// when the handler put another character in its place, event points at a replacement instead.
+bool OfferKeyPress(TObject* sender, const TKeyPressEvent& handler, QKeyEvent*& event,
+                   std::optional<QKeyEvent>& replacement) {
+    const auto typed = TypedByte(event);
+    if (!handler || !typed) {
+        return false;
+    }
+    char key = *typed;
+    Dispatch([&] { handler(sender, key); });
+    if (key == '\0') {
+        event->accept();
+        return true;
+    }
+    if (key != *typed) {
+        replacement.emplace(event->type(), 0, event->modifiers(), ToQString(std::string(1, key)));
+        event = &*replacement;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -61,8 +104,8 @@ void TLabel::mousePressEvent(QMouseEvent* event) {
 }
 
 void TLabel::mouseReleaseEvent(QMouseEvent* event) {
-    const bool clicked =
-        m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    const bool clicked = m_pressed && event->button() == Qt::LeftButton &&
+                         rect().contains(event->position().toPoint());
     m_pressed = false;
     QLabel::mouseReleaseEvent(event);
     if (clicked && OnClick) {
@@ -95,9 +138,13 @@ TEdit::TEdit(QWidget* parent) : TControlBase<QLineEdit>(parent) {
     setValidator(new Cp932Validator(this));
 }
 
-std::string TEdit::Text() const { return ToCp932(text()); }
+std::string TEdit::Text() const {
+    return ToCp932(text());
+}
 
-void TEdit::SetText(const std::string& text) { setText(ToQString(text)); }
+void TEdit::SetText(const std::string& text) {
+    setText(ToQString(text));
+}
 
 void TEdit::SetImeMode(TImeMode mode) {
     switch (mode) {
@@ -112,6 +159,14 @@ void TEdit::SetImeMode(TImeMode mode) {
     }
 }
 
+void TEdit::keyPressEvent(QKeyEvent* event) {
+    std::optional<QKeyEvent> replacement;
+    if (OfferKeyPress(this, OnKeyPress, event, replacement)) {
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
 TBitBtn::TBitBtn(QWidget* parent) : TControlBase<QPushButton>(parent) {
     setAutoDefault(false);
     connect(this, &QPushButton::clicked, this, [this] {
@@ -121,4 +176,37 @@ TBitBtn::TBitBtn(QWidget* parent) : TControlBase<QPushButton>(parent) {
     });
 }
 
-void TBitBtn::SetCaption(const std::string& caption) { setText(ToQString(caption)); }
+void TBitBtn::SetCaption(const std::string& caption) {
+    setText(ToQString(caption));
+}
+
+void TBitBtn::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers held =
+        event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && held == Qt::NoModifier) {
+        // A focused button is pressed by Enter as the key goes down; no character follows.
+        click();
+        event->accept();
+        return;
+    }
+    auto* form = qobject_cast<TForm*>(window());
+    if (form &&
+        (key == Qt::Key_Right || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Up)) {
+        form->SelectNext(this, key == Qt::Key_Right || key == Qt::Key_Down, false);
+        event->accept();
+        return;
+    }
+    // A button takes no characters, so a plain letter goes to the window's accelerators first.
+    const QString text = event->text();
+    if (form && text.size() == 1 && text.front().isLetterOrNumber() &&
+        !(held & (Qt::ControlModifier | Qt::AltModifier)) && form->DialogChar(text.front())) {
+        event->accept();
+        return;
+    }
+    std::optional<QKeyEvent> replacement;
+    if (OfferKeyPress(this, OnKeyPress, event, replacement)) {
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}

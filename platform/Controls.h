@@ -46,7 +46,9 @@ public:
     void SetAccessibleName(const std::string& name) { this->setAccessibleName(ToQString(name)); }
     /// Whether Tab stops at the control; a control that is no tab stop still takes the focus
     /// from the mouse or from the program.
-    void SetTabStop(bool tabStop) { this->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus); }
+    void SetTabStop(bool tabStop) {
+        this->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+    }
     /// Whether Tab stops at the control.
     bool TabStop() const { return (this->focusPolicy() & Qt::TabFocus) != 0; }
 };
@@ -123,6 +125,11 @@ public:
     void SetText(const std::string& text);
     /// Sets the input-method mode used while the box has the focus.
     void SetImeMode(TImeMode mode);
+    /// A character typed into the box, before the box takes it.
+    TKeyPressEvent OnKeyPress;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 /// A push button with a caption (CP932); "&" marks its accelerator.
@@ -133,6 +140,11 @@ public:
 
     /// Sets the caption (CP932).
     void SetCaption(const std::string& caption);
-    /// Pressed: by the mouse, Space, or its accelerator.
+    /// Pressed: by the mouse, Space, Enter while focused, or its accelerator.
     TNotifyEvent OnClick;
+    /// A character typed while the button has the focus (plain Enter presses it instead).
+    TKeyPressEvent OnKeyPress;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };

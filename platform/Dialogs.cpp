@@ -25,7 +25,9 @@ bool Intercepted(const ShownDialog& dialog) {
 
 }  // namespace
 
-void SetDialogHook(std::function<void(const ShownDialog&)> hook) { Hook() = std::move(hook); }
+void SetDialogHook(std::function<void(const ShownDialog&)> hook) {
+    Hook() = std::move(hook);
+}
 
 void ShowErrorBox(const QString& caption, const QString& text) {
     if (Intercepted({ShownDialog::Kind::Error, caption, text})) {

@@ -1,14 +1,20 @@
 #include "Forms.h"
 
+#include <algorithm>
+
+#include <QAbstractButton>
 #include <QApplication>
+#include <QChildEvent>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QScreen>
 #include <QStyleFactory>
 
 #include "Cp932.h"
 #include "Dialogs.h"
 #include "QtText.h"
+#include "WinApi.h"
 
 namespace {
 
@@ -45,6 +51,10 @@ QFont MakeFont(const std::string& name, int pixelHeight, TFontCharset) {
 }
 
 void TScreen::SetCursor(TCursor cursor) {
+    const bool overridden = QGuiApplication::overrideCursor() != nullptr;
+    if (cursor == m_cursor && overridden == (cursor != crDefault)) {
+        return;  // mouse moves ask for the same cursor again and again
+    }
     m_cursor = cursor;
     // One override at most, so crDefault always gives every control its own cursor back.
     while (QGuiApplication::overrideCursor()) {
@@ -62,7 +72,9 @@ void TScreen::SetCursor(TCursor cursor) {
     }
 }
 
-TApplication::TApplication() { Application = this; }
+TApplication::TApplication() {
+    Application = this;
+}
 
 TApplication::~TApplication() {
     if (Application == this) {
@@ -107,11 +119,17 @@ void Dispatch(const std::function<void()>& handler) {
     }
 }
 
-TForm::TForm() : QWidget(nullptr) { setAttribute(Qt::WA_DeleteOnClose, false); }
+TForm::TForm() : QWidget(nullptr) {
+    setAttribute(Qt::WA_DeleteOnClose, false);
+}
 
-void TForm::SetCaption(const std::string& caption) { setWindowTitle(ToQString(caption)); }
+void TForm::SetCaption(const std::string& caption) {
+    setWindowTitle(ToQString(caption));
+}
 
-void TForm::SetClientSize(int width, int height) { setFixedSize(width, height); }
+void TForm::SetClientSize(int width, int height) {
+    setFixedSize(width, height);
+}
 
 void TForm::SetBorderStyle(TFormBorderStyle) {
     // A single fixed border: no resizing by dragging. Window managers offer no maximize for a
@@ -127,7 +145,73 @@ void TForm::SetTabOrder(std::initializer_list<QWidget*> controls) {
     }
 }
 
-void TForm::SetPosition(TPosition position) { m_position = position; }
+void TForm::SelectNext(QWidget* current, bool forward, bool tabStopsOnly) {
+    const auto count = static_cast<std::ptrdiff_t>(m_tabOrder.size());
+    if (count == 0) {
+        return;
+    }
+    const auto found = std::find(m_tabOrder.begin(), m_tabOrder.end(), current);
+    const std::ptrdiff_t start =
+        found == m_tabOrder.end() ? (forward ? -1 : count) : found - m_tabOrder.begin();
+    for (std::ptrdiff_t step = 1; step <= count; ++step) {
+        const std::ptrdiff_t at = ((forward ? start + step : start - step) % count + count) % count;
+        QWidget* candidate = m_tabOrder[static_cast<std::size_t>(at)];
+        const bool qualifies = candidate->isVisibleTo(this) && candidate->isEnabled() &&
+                               (!tabStopsOnly || (candidate->focusPolicy() & Qt::TabFocus));
+        if (qualifies) {
+            candidate->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return;
+        }
+    }
+}
+
+bool TForm::DialogChar(QChar character) {
+    const QKeySequence wanted(
+        QKeyCombination(Qt::AltModifier, Qt::Key(character.toUpper().unicode())));
+    for (auto* button : findChildren<QAbstractButton*>()) {
+        if (button->isVisibleTo(this) && button->isEnabled() && !button->shortcut().isEmpty() &&
+            button->shortcut() == wanted) {
+            button->click();
+            return true;
+        }
+    }
+    return false;
+}
+
+QEvent::Type TForm::NextControlEvent::EventType() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+void TForm::CMMouseLeave(TMessage&) {}
+
+bool TForm::event(QEvent* event) {
+    if (event->type() == NextControlEvent::EventType()) {
+        SelectNext(focusWidget(), static_cast<NextControlEvent*>(event)->Forward(), true);
+        return true;
+    }
+    if (event->type() == QEvent::ChildAdded) {
+        static_cast<QChildEvent*>(event)->child()->installEventFilter(this);
+    }
+    if (event->type() == QEvent::Leave) {
+        TMessage message{CM_MOUSELEAVE, 0, 0, 0};
+        Dispatch([&] { CMMouseLeave(message); });
+    }
+    return QWidget::event(event);
+}
+
+// Every control passes the pointer's leaving on to the window.
+bool TForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Leave && watched != this) {
+        TMessage message{CM_MOUSELEAVE, 0, 0, 0};
+        Dispatch([&] { CMMouseLeave(message); });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm::SetPosition(TPosition position) {
+    m_position = position;
+}
 
 void TForm::SetColor(TColor color) {
     QPalette palette = this->palette();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QEvent>
 #include <QFont>
 #include <QWidget>
 
@@ -15,6 +16,11 @@ using TObject = QObject;
 
 /// A handler without arguments beyond its sender.
 using TNotifyEvent = std::function<void(TObject* sender)>;
+
+/// A handler of a typed character; setting key to '\0' swallows it.
+using TKeyPressEvent = std::function<void(TObject* sender, char& key)>;
+
+struct TMessage;
 
 /// The colours the window uses, by their desktop names.
 enum TColor { clBtnFace, clWindowText, clNavy, clGray };
@@ -128,14 +134,38 @@ public:
     const std::vector<QWidget*>& TabOrder() const { return m_tabOrder; }
     /// Closes the window, running the closing handler.
     void Close() { close(); }
+    /// The window, for the messages posted to it.
+    QWidget* Handle() { return this; }
+    /// Moves the focus from current to the next (or previous) control in tab order that is
+    /// visible and enabled, and a tab stop when tabStopsOnly; wraps at either end, and current
+    /// keeps the focus when no other control qualifies. An edit box reached this way selects
+    /// its text.
+    void SelectNext(QWidget* current, bool forward, bool tabStopsOnly);
+    /// Presses the button whose accelerator is character; returns whether there was one.
+    bool DialogChar(QChar character);
     /// Called at the end of construction, once every control exists.
     TNotifyEvent OnCreate;
     /// Called when the window closes.
     TCloseEvent OnClose;
 
+    /// The queued form of a WM_NEXTDLGCTL focus move.
+    class NextControlEvent : public QEvent {
+    public:
+        explicit NextControlEvent(bool forward) : QEvent(EventType()), m_forward(forward) {}
+        static QEvent::Type EventType();
+        bool Forward() const { return m_forward; }
+
+    private:
+        bool m_forward;
+    };
+
 protected:
     /// Runs OnCreate; the derived form calls it when its controls are in place.
     void DoCreate();
+    /// CM_MOUSELEAVE: the pointer left the window or one of its controls.
+    virtual void CMMouseLeave(TMessage& message);
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 

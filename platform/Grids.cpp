@@ -25,7 +25,8 @@ public:
         const bool selected = option.state & QStyle::State_Selected;
         painter->save();
         painter->setFont(option.font);
-        painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->setPen(
+            option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
         const QRect area = option.rect.adjusted(2, 2, 0, 0);
         painter->drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
         painter->restore();
@@ -97,11 +98,8 @@ void TStringGridCells::SetCell(int col, int row, std::string text) {
         if (text.empty()) {
             return;
         }
-        // Grow a whole row at a time, by doubling, so filling row after row stays cheap.
-        const std::size_t rowsNeeded = static_cast<std::size_t>(row) + 1;
-        const std::size_t rowsHeld = m_cells.size() / static_cast<std::size_t>(m_colCount);
-        m_cells.reserve(std::max(rowsNeeded, rowsHeld * 2) * static_cast<std::size_t>(m_colCount));
-        m_cells.resize(rowsNeeded * static_cast<std::size_t>(m_colCount));
+        // Whole rows at a time; the vector's own growth keeps filling row after row cheap.
+        m_cells.resize((static_cast<std::size_t>(row) + 1) * static_cast<std::size_t>(m_colCount));
     }
     m_cells[at] = std::move(text);
     if (row < m_rowCount) {
@@ -143,15 +141,21 @@ TStringGrid::TStringGrid(QWidget* parent)
     setTabKeyNavigation(false);
 }
 
-void TStringGrid::SetColCount(int columns) { m_cells->SetColCount(columns); }
+void TStringGrid::SetColCount(int columns) {
+    m_cells->SetColCount(columns);
+}
 
-void TStringGrid::SetRowCount(int rows) { m_cells->SetRowCount(rows); }
+void TStringGrid::SetRowCount(int rows) {
+    m_cells->SetRowCount(rows);
+}
 
 void TStringGrid::SetDefaultRowHeight(int height) {
     verticalHeader()->setDefaultSectionSize(height);
 }
 
-void TStringGrid::SetColWidths(int col, int width) { setColumnWidth(col, width); }
+void TStringGrid::SetColWidths(int col, int width) {
+    setColumnWidth(col, width);
+}
 
 void TStringGrid::SetOptions(int options) {
     setShowGrid((options & (goVertLine | goHorzLine)) != 0);
@@ -161,5 +165,6 @@ void TStringGrid::SetOptions(int options) {
 
 void TStringGrid::SetScrollBars(TScrollStyle style) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(style == ssVertical ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(style == ssVertical ? Qt::ScrollBarAsNeeded
+                                                   : Qt::ScrollBarAlwaysOff);
 }

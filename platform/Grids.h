@@ -75,7 +75,9 @@ public:
     /// The text of a cell (CP932).
     const std::string& Cells(int col, int row) const { return m_cells->Cell(col, row); }
     /// Writes the text (CP932) of a cell.
-    void SetCells(int col, int row, std::string text) { m_cells->SetCell(col, row, std::move(text)); }
+    void SetCells(int col, int row, std::string text) {
+        m_cells->SetCell(col, row, std::move(text));
+    }
     /// Sets the grid options (TGridOption flags).
     void SetOptions(int options);
     /// Sets which scroll bars are shown.

@@ -2,9 +2,13 @@
 
 #include "Cp932.h"
 
-QString ToQString(std::string_view cp932) { return QString::fromStdString(Cp932ToUtf8(cp932)); }
+QString ToQString(std::string_view cp932) {
+    return QString::fromStdString(Cp932ToUtf8(cp932));
+}
 
-std::string ToCp932(const QString& text) { return Utf8ToCp932(text.toStdString()); }
+std::string ToCp932(const QString& text) {
+    return Utf8ToCp932(text.toStdString());
+}
 
 bool FitsCp932(const QString& text) {
     try {

@@ -2,35 +2,53 @@
 
 #include <string>
 
+#include "DataFile.h"
+#include "Dialogs.h"
 #include "ScopeExit.h"
 #include "SearchRun.h"
 
 TMainForm* MainForm = nullptr;
 
+// Zengin-Net runs the interbank clearing system that assigns the bank and branch codes and
+// publishes them, so a user who wants to check a code at its source finds it there.
+const char* const MakerHomePage = "https://www.zengin-net.jp/";
+
 namespace {
 
 // Window texts, CP932.
-const std::string FormCaption = "\x83\x7E\x83\x63\x83\x50\x83\x5E\x83\x8D\x83\x45\x20\x56\x65\x72"
-                                "\x32\x2E\x33";  // ミツケタロウ Ver2.3
-const std::string UiFont = "\x82\x6C\x82\x72\x20\x82\x6F\x83\x53\x83\x56\x83\x62\x83\x4E";  // ＭＳ Ｐゴシック
-const std::string ConditionsCaption = "\x8C\x9F\x8D\xF5\x8F\xF0\x8C\x8F\x93\xFC\x97\xCD";  // 検索条件入力
-const std::string BankCodeHeading = "\x8B\xE2\x8D\x73\x43";                           // 銀行C
-const std::string BankNameHeading = "\x8B\xE2\x8D\x73\x96\xBC";                       // 銀行名
-const std::string BranchCodeHeading = "\x8E\x78\x93\x58\x43";                         // 支店C
-const std::string BranchNameHeading = "\x8E\x78\x93\x58\x96\xBC";                     // 支店名
-const std::string CreditLine = "(C) \x83\x7E\x83\x63\x83\x50\x83\x5E\x83\x8D\x83\x45\x8A\x4A\x94"
-                               "\xAD\x83\x60\x81\x5B\x83\x80";  // (C) ミツケタロウ開発チーム
-const std::string CreditHint = "\x8D\xEC\x8E\xD2\x83\x7A\x81\x5B\x83\x80\x83\x79\x81\x5B\x83\x57"
-                               "\x82\xF0\x95\x5C\x8E\xA6\x82\xB5\x82\xDC\x82\xB7";  // 作者ホームページを表示します
+const std::string FormCaption =
+    "\x83\x7E\x83\x63\x83\x50\x83\x5E\x83\x8D\x83\x45\x20\x56\x65\x72"
+    "\x32\x2E\x33";  // ミツケタロウ Ver2.3
+const std::string UiFont =
+    "\x82\x6C\x82\x72\x20\x82\x6F\x83\x53\x83\x56\x83\x62\x83\x4E";  // ＭＳ Ｐゴシック
+const std::string ConditionsCaption =
+    "\x8C\x9F\x8D\xF5\x8F\xF0\x8C\x8F\x93\xFC\x97\xCD";            // 検索条件入力
+const std::string BankCodeHeading = "\x8B\xE2\x8D\x73\x43";        // 銀行C
+const std::string BankNameHeading = "\x8B\xE2\x8D\x73\x96\xBC";    // 銀行名
+const std::string BranchCodeHeading = "\x8E\x78\x93\x58\x43";      // 支店C
+const std::string BranchNameHeading = "\x8E\x78\x93\x58\x96\xBC";  // 支店名
+const std::string CreditLine =
+    "(C) \x83\x7E\x83\x63\x83\x50\x83\x5E\x83\x8D\x83\x45\x8A\x4A\x94"
+    "\xAD\x83\x60\x81\x5B\x83\x80";  // (C) ミツケタロウ開発チーム
+const std::string CreditHint =
+    "\x8D\xEC\x8E\xD2\x83\x7A\x81\x5B\x83\x80\x83\x79\x81\x5B\x83\x57"
+    "\x82\xF0\x95\x5C\x8E\xA6\x82\xB5\x82\xDC\x82\xB7";  // 作者ホームページを表示します
 const std::string ResultsCaption = "\x8C\x9F\x8D\xF5\x8C\x8B\x89\xCA";        // 検索結果
 const std::string CountDesignText = "\x39\x39\x2C\x39\x39\x39\x20\x8C\x8F";   // 99,999 件
 const std::string SearchCaption = "\x8C\x9F\x8D\xF5\x8A\x4A\x8E\x6E";         // 検索開始
 const std::string ClearCaption = "\x8F\xF0\x8C\x8F\x8F\xC1\x8B\x8E";          // 条件消去
 const std::string CloseCaption = "\x95\xC2\x82\xB6\x82\xE9\x28\x26\x43\x29";  // 閉じる(&C)
 const std::string CountSuffix = "\x20\x8C\x8F";                               //  件
+// このデータは実際には使用できませんのでご注意ください。
+const std::string SampleDataNotice =
+    "\x82\xB1\x82\xCC\x83\x66\x81\x5B\x83\x5E\x82\xCD\x8E\xC0\x8D\xDB\x82\xC9\x82\xCD\x8E\x67"
+    "\x97\x70\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x82\xCC\x82\xC5\x82\xB2\x92\x8D\x88\xD3"
+    "\x82\xAD\x82\xBE\x82\xB3\x82\xA2\x81\x42";
 
 // The count in plain digits, no grouping, and the counter word.
-std::string CountText(int count) { return std::to_string(count) + CountSuffix; }
+std::string CountText(int count) {
+    return std::to_string(count) + CountSuffix;
+}
 
 TLabel* MakeLabel(QWidget* parent, int left, int top, int width, int height,
                   const std::string& caption) {
@@ -94,6 +112,8 @@ TMainForm::TMainForm() {
     Label7 = MakeLabel(this, 88, 392, 159, 12, CreditLine);
     Label7->SetFont(MakeFont(UiFont, 12, SHIFTJIS_CHARSET), clGray);
     Label7->SetHint(CreditHint);
+    Label7->OnClick = [this](TObject* sender) { Label7Click(sender); };
+    Label7->OnMouseMove = [this](TObject* sender) { Label7MouseMove(sender); };
     Label6 = MakeLabel(this, 92, 6, 44, 11, ResultsCaption);
     Label6->SetFont(MakeFont(UiFont, 11, SHIFTJIS_CHARSET), clNavy);
     Label6->SetVisible(false);
@@ -110,6 +130,10 @@ TMainForm::TMainForm() {
     BitBtn2 = MakeButton(this, 142, SearchCaption, true);
     BitBtn3 = MakeButton(this, 204, ClearCaption, false);
     BitBtn1 = MakeButton(this, 266, CloseCaption, false);
+    for (TEdit* edit : {Edit1, Edit2, Edit3, Edit4}) {
+        edit->OnKeyPress = [this](TObject* sender, char& key) { Edit1KeyPress(sender, key); };
+    }
+    BitBtn2->OnKeyPress = [this](TObject* sender, char& key) { Edit1KeyPress(sender, key); };
     BitBtn2->OnClick = [this](TObject* sender) { BitBtn2Click(sender); };
     BitBtn3->OnClick = [this](TObject* sender) { BitBtn3Click(sender); };
     BitBtn1->OnClick = [this](TObject* sender) { BitBtn1Click(sender); };
@@ -128,6 +152,7 @@ TMainForm::TMainForm() {
 
     SetTabOrder({Edit1, Edit2, Edit3, Edit4, BitBtn2, BitBtn3, BitBtn1, StringGrid1});
     OnCreate = [this](TObject* sender) { FormCreate(sender); };
+    OnClose = [this](TObject* sender, TCloseAction& action) { FormClose(sender, action); };
     DoCreate();
     Edit1->SetFocus();
 }
@@ -181,4 +206,43 @@ void TMainForm::BitBtn3Click(TObject*) {
     StringGrid1->SetRowCount(1);
 }
 
-void TMainForm::BitBtn1Click(TObject*) { Close(); }
+void TMainForm::BitBtn1Click(TObject*) {
+    Close();
+}
+
+void TMainForm::Edit1KeyPress(TObject*, char& Key) {
+    switch (Key) {
+        case '\r':
+        case '\'':
+        case '(':
+            Key = '\0';
+            PostMessageA(Handle(), WM_NEXTDLGCTL, 0, 0);
+            break;
+        case '%':
+        case '&':
+            Key = '\0';
+            PostMessageA(Handle(), WM_NEXTDLGCTL, 1, 0);
+            break;
+        default:
+            break;
+    }
+}
+
+void TMainForm::Label7MouseMove(TObject*) {
+    Screen->SetCursor(crHandPoint);
+}
+
+void TMainForm::CMMouseLeave(TMessage& Message) {
+    Screen->SetCursor(crDefault);
+    TForm::CMMouseLeave(Message);
+}
+
+void TMainForm::Label7Click(TObject*) {
+    ShellExecuteA(Handle(), "Open", MakerHomePage, nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void TMainForm::FormClose(TObject*, TCloseAction&) {
+    if (FileAge(DataFilePath()) == SampleDataStamp) {
+        MessageDlg(SampleDataNotice, mtInformation, mbOK, 0);
+    }
+}

@@ -1,0 +1,480 @@
+#include "Main.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QtTest>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "DataFile.h"
+#include "Dialogs.h"
+#include "Sjis.h"
+#include "WinApi.h"
+
+namespace {
+
+QString U(std::string_view cp932) {
+    return ToQString(cp932);
+}
+
+// The window reads BankData.csv beside the running program, so the fixture goes beside this
+// test program.
+void WriteData(std::string_view utf8) {
+    const std::string bytes = Sjis(utf8);
+    std::ofstream out(DataFilePath(), std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void RemoveData() {
+    std::remove(DataFilePath().c_str());
+}
+
+// What the error box showed, and the state of the window at that moment.
+struct Report {
+    ShownDialog dialog;
+    bool cursorOverridden;
+    QString countText;
+    bool labelsVisible;
+    QWidget* focus;
+};
+
+}  // namespace
+
+class MainTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void startState();
+    void tabVisitsTheFiveStops();
+    void searchWithNoConditionsListsEveryRecord();
+    void searchUsesTheConditionsAndKeepsThem();
+    void searchThatFindsNothingAfterRows();
+    void missingFileIsReportedAfterTheClosingPart();
+    void conversionFailureKeepsTheRowsBefore();
+    void clearBeforeAnySearch();
+    void clearAfterASearch();
+    void largeCountHasNoGrouping();
+    void closeButtonClosesTheWindow();
+
+    void enterWalksToTheSearchButtonWhichSearches();
+    void focusCharactersMoveAndAreSwallowed_data();
+    void focusCharactersMoveAndAreSwallowed();
+    void shiftEnterOnTheSearchButtonMovesOn();
+    void keyboardFocusSelectsTheTextAndAClickDoesNot();
+    void arrowsMoveTheCaretInABoxAndTheFocusOnAButton();
+    void letterCOnAButtonCloses_data();
+    void letterCOnAButtonCloses();
+    void altCClosesFromAnEditBox();
+    void creditLineShowsAHandWhileHovered();
+    void creditLineOpensTheHomePageAndIgnoresFailure();
+    void shippedSampleCarriesTheSampleStamp();
+    void closingNoticeOnlyForTheSampleStamp_data();
+    void closingNoticeOnlyForTheSampleStamp();
+
+private:
+    QWidget* Control(int index) const;
+    void TypeInto(QWidget* widget, const QString& text);
+    int NoticesShown() const;
+    void Search() { QTest::mouseClick(m_form->BitBtn2, Qt::LeftButton); }
+    QString Cell(int col, int row) const { return U(m_form->StringGrid1->Cells(col, row)); }
+
+    TApplication m_application;
+    TMainForm* m_form = nullptr;
+    std::vector<Report> m_reports;
+};
+
+void MainTest::initTestCase() {
+    Application->Initialize();
+    Application->SetTitle(Sjis("ミツケタロウ"));
+    SetDialogHook([this](const ShownDialog& dialog) {
+        m_reports.push_back(
+            {dialog, QGuiApplication::overrideCursor() != nullptr, U(m_form->Label8->Caption()),
+             m_form->Label6->Visible() && m_form->Label8->Visible(), QApplication::focusWidget()});
+    });
+}
+
+void MainTest::init() {
+    m_reports.clear();
+    WriteData(
+        "0001,ﾐｽﾞﾎ,001,ﾄｳｷﾖｳｴｲｷﾞﾖｳﾌﾞ\r\n"
+        "0005,ﾐﾂﾋﾞｼﾕ-ｴﾌｼﾞｴｲ,002,ﾏﾙﾉｳﾁ\r\n"
+        "0009,ﾐﾂｲｽﾐﾄﾓ,221,ｼﾌﾞﾔ\r\n");
+    Application->CreateForm(m_form);
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_form));
+}
+
+void MainTest::cleanup() {
+    delete m_form;
+    m_form = nullptr;
+    RemoveData();
+}
+
+void MainTest::startState() {
+    QCOMPARE(m_form->windowTitle(), QStringLiteral("ミツケタロウ Ver2.3"));
+    QCOMPARE(m_form->size(), QSize(331, 404));
+    QCOMPARE(m_form->minimumSize(), m_form->maximumSize());
+    QCOMPARE(QApplication::focusWidget(), m_form->Edit1);
+    QVERIFY(!m_form->Label6->Visible());
+    QVERIFY(!m_form->Label8->Visible());
+    QCOMPARE(m_form->StringGrid1->RowCount(), 1);
+    QCOMPARE(m_form->StringGrid1->ColCount(), 4);
+    for (int col = 0; col < 4; ++col) {
+        QCOMPARE(Cell(col, 0), QString());
+    }
+    const int widths[] = {40, 103, 40, 103};
+    for (int col = 0; col < 4; ++col) {
+        QCOMPARE(m_form->StringGrid1->ColWidths(col), widths[col]);
+    }
+    QCOMPARE(m_form->Edit2->accessibleName(), QStringLiteral("銀行名"));
+    QCOMPARE(m_form->StringGrid1->accessibleName(), QStringLiteral("検索結果"));
+}
+
+void MainTest::tabVisitsTheFiveStops() {
+    const std::vector<QWidget*> cycle = {m_form->Edit2, m_form->Edit3, m_form->Edit4,
+                                         m_form->BitBtn2, m_form->Edit1};
+    for (QWidget* expected : cycle) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), expected);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), m_form->BitBtn2);
+}
+
+void MainTest::searchWithNoConditionsListsEveryRecord() {
+    Search();
+    QCOMPARE(m_reports.size(), std::size_t{0});
+    QCOMPARE(m_form->StringGrid1->RowCount(), 3);
+    QCOMPARE(Cell(0, 0), QStringLiteral("0001"));
+    QCOMPARE(Cell(3, 0), QStringLiteral("ﾄｳｷﾖｳｴｲｷﾞﾖｳﾌﾞ"));
+    QCOMPARE(Cell(1, 1), QStringLiteral("ﾐﾂﾋﾞｼﾕ-ｴﾌｼﾞｴｲ"));
+    QCOMPARE(Cell(2, 2), QStringLiteral("221"));
+    QCOMPARE(U(m_form->Label8->Caption()), QStringLiteral("3 件"));
+    QVERIFY(m_form->Label6->isVisible());
+    QVERIFY(m_form->Label8->isVisible());
+    QCOMPARE(QApplication::focusWidget(), m_form->BitBtn3);
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+void MainTest::searchUsesTheConditionsAndKeepsThem() {
+    m_form->Edit2->SetText(Sjis("ﾐﾂ"));
+    m_form->Edit4->SetText(Sjis("ｼﾌﾞ"));
+    Search();
+    QCOMPARE(m_form->StringGrid1->RowCount(), 1);
+    QCOMPARE(Cell(0, 0), QStringLiteral("0009"));
+    QCOMPARE(U(m_form->Label8->Caption()), QStringLiteral("1 件"));
+    QCOMPARE(U(m_form->Edit2->Text()), QStringLiteral("ﾐﾂ"));
+    QCOMPARE(U(m_form->Edit4->Text()), QStringLiteral("ｼﾌﾞ"));
+}
+
+void MainTest::searchThatFindsNothingAfterRows() {
+    Search();
+    QCOMPARE(m_form->StringGrid1->RowCount(), 3);
+    m_form->Edit1->SetText("9999");
+    Search();
+    QCOMPARE(m_reports.size(), std::size_t{0});
+    QCOMPARE(m_form->StringGrid1->RowCount(), 1);
+    for (int col = 0; col < 4; ++col) {
+        QCOMPARE(Cell(col, 0), QString());
+    }
+    QCOMPARE(U(m_form->Label8->Caption()), QStringLiteral("0 件"));
+}
+
+void MainTest::missingFileIsReportedAfterTheClosingPart() {
+    RemoveData();
+    Search();
+    QCOMPARE(m_reports.size(), std::size_t{1});
+    const Report& report = m_reports.front();
+    QCOMPARE(report.dialog.kind, ShownDialog::Kind::Error);
+    QCOMPARE(report.dialog.caption, QStringLiteral("ミツケタロウ"));
+    QCOMPARE(report.dialog.text, QStringLiteral("ファイルが見つかりません."));
+    QVERIFY(!report.cursorOverridden);
+    QCOMPARE(report.countText, QStringLiteral("0 件"));
+    QVERIFY(report.labelsVisible);
+    QCOMPARE(report.focus, m_form->BitBtn3);
+    QCOMPARE(m_form->StringGrid1->RowCount(), 1);
+}
+
+void MainTest::conversionFailureKeepsTheRowsBefore() {
+    WriteData(
+        "0001,ﾐｽﾞﾎ,001,ﾎﾝﾃﾝ\r\n0002,ｴｲ,002,ﾎﾝﾃﾝ\r\n0003,ﾋﾞ-,\"003\",ﾎﾝﾃﾝ\r\n0004,ｼ-,004,ﾎﾝﾃﾝ\r\n");
+    Search();
+    QCOMPARE(m_reports.size(), std::size_t{1});
+    QCOMPARE(m_reports.front().dialog.text, QStringLiteral("'\"003\"' は整数ではありません."));
+    QCOMPARE(m_reports.front().countText, QStringLiteral("2 件"));
+    QCOMPARE(m_form->StringGrid1->RowCount(), 2);
+    QCOMPARE(Cell(0, 1), QStringLiteral("0002"));
+    QCOMPARE(QApplication::focusWidget(), m_form->BitBtn3);
+}
+
+void MainTest::clearBeforeAnySearch() {
+    m_form->Edit1->SetText("0001");
+    m_form->Edit4->SetText(Sjis("ﾎﾝ"));
+    QTest::mouseClick(m_form->BitBtn3, Qt::LeftButton);
+    QCOMPARE(U(m_form->Edit1->Text()), QString());
+    QCOMPARE(U(m_form->Edit4->Text()), QString());
+    QVERIFY(!m_form->Label6->Visible());
+    QVERIFY(!m_form->Label8->Visible());
+    QCOMPARE(QApplication::focusWidget(), m_form->Edit1);
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+void MainTest::clearAfterASearch() {
+    m_form->Edit3->SetText("001");
+    Search();
+    QCOMPARE(m_form->StringGrid1->RowCount(), 1);
+    QTest::mouseClick(m_form->BitBtn3, Qt::LeftButton);
+    QCOMPARE(U(m_form->Edit3->Text()), QString());
+    QCOMPARE(m_form->StringGrid1->RowCount(), 1);
+    for (int col = 0; col < 4; ++col) {
+        QCOMPARE(Cell(col, 0), QString());
+    }
+    QCOMPARE(U(m_form->Label8->Caption()), QStringLiteral("0 件"));
+    QVERIFY(m_form->Label8->Visible());
+    QCOMPARE(QApplication::focusWidget(), m_form->Edit1);
+}
+
+void MainTest::largeCountHasNoGrouping() {
+    std::string data;
+    for (int i = 0; i < 30000; ++i) {
+        data += "0001,ﾐｽﾞﾎ," + std::to_string(i % 1000) + ",ｼﾃﾝ" + std::to_string(i) + "\r\n";
+    }
+    WriteData(data);
+    QElapsedTimer timer;
+    timer.start();
+    Search();
+    const qint64 elapsed = timer.elapsed();
+    qInfo("search of 30000 rows: %lld ms from click to the count shown", elapsed);
+    QCOMPARE(m_form->StringGrid1->RowCount(), 30000);
+    QCOMPARE(U(m_form->Label8->Caption()), QStringLiteral("30000 件"));
+    QCOMPARE(Cell(3, 29999), QStringLiteral("ｼﾃﾝ29999"));
+    QCOMPARE(Cell(2, 1234), QStringLiteral("234"));
+}
+
+void MainTest::closeButtonClosesTheWindow() {
+    QTest::mouseClick(m_form->BitBtn1, Qt::LeftButton);
+    QVERIFY(!m_form->isVisible());
+}
+
+// The controls by tab order: 0-3 the edit boxes, 4 search, 5 clear, 6 close, 7 the grid.
+QWidget* MainTest::Control(int index) const {
+    return m_form->TabOrder().at(static_cast<std::size_t>(index));
+}
+
+// One key event per character, as a keyboard delivers them.
+void MainTest::TypeInto(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+    }
+}
+
+int MainTest::NoticesShown() const {
+    int notices = 0;
+    for (const Report& report : m_reports) {
+        if (report.dialog.kind == ShownDialog::Kind::Information) {
+            ++notices;
+            if (report.dialog.caption != QStringLiteral("情報") ||
+                report.dialog.text !=
+                    QStringLiteral("このデータは実際には使用できませんのでご注意ください。")) {
+                return -1;
+            }
+        }
+    }
+    return notices;
+}
+
+void MainTest::enterWalksToTheSearchButtonWhichSearches() {
+    TypeInto(m_form->Edit1, QStringLiteral("0005"));
+    for (QWidget* next : {Control(1), Control(2), Control(3), Control(4)}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(QApplication::focusWidget(), next);
+    }
+    QCOMPARE(U(m_form->Edit1->Text()), QStringLiteral("0005"));
+    QVERIFY(!m_form->Label8->Visible());
+    QTest::keyClick(m_form->BitBtn2, Qt::Key_Return);
+    QCOMPARE(U(m_form->Label8->Caption()), QStringLiteral("1 件"));
+    QCOMPARE(Cell(1, 0), QStringLiteral("ﾐﾂﾋﾞｼﾕ-ｴﾌｼﾞｴｲ"));
+    QCOMPARE(QApplication::focusWidget(), m_form->BitBtn3);
+    // Enter right after a search presses the clear button.
+    QTest::keyClick(m_form->BitBtn3, Qt::Key_Return);
+    QCOMPARE(U(m_form->Edit1->Text()), QString());
+    QCOMPARE(Cell(1, 0), QString());
+    QCOMPARE(QApplication::focusWidget(), m_form->Edit1);
+}
+
+void MainTest::focusCharactersMoveAndAreSwallowed_data() {
+    QTest::addColumn<int>("from");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("to");
+    QTest::newRow("' forward") << 1 << QStringLiteral("'") << 2;
+    QTest::newRow("( forward") << 1 << QStringLiteral("(") << 2;
+    QTest::newRow("% back") << 1 << QStringLiteral("%") << 0;
+    QTest::newRow("& back") << 2 << QStringLiteral("&") << 1;
+    QTest::newRow("% wraps from the first box") << 0 << QStringLiteral("%") << 4;
+    QTest::newRow("( from the last box") << 3 << QStringLiteral("(") << 4;
+    QTest::newRow("' wraps from the search button") << 4 << QStringLiteral("'") << 0;
+    QTest::newRow("& on the search button") << 4 << QStringLiteral("&") << 3;
+}
+
+void MainTest::focusCharactersMoveAndAreSwallowed() {
+    QFETCH(int, from);
+    QFETCH(QString, typed);
+    QFETCH(int, to);
+    Control(from)->setFocus();
+    QCOMPARE(QApplication::focusWidget(), Control(from));
+    TypeInto(Control(from), typed);
+    QTRY_COMPARE(QApplication::focusWidget(), Control(to));
+    for (TEdit* edit : {m_form->Edit1, m_form->Edit2, m_form->Edit3, m_form->Edit4}) {
+        QCOMPARE(edit->text(), QString());
+    }
+    QVERIFY(!m_form->Label8->Visible());
+}
+
+void MainTest::shiftEnterOnTheSearchButtonMovesOn() {
+    m_form->BitBtn2->setFocus();
+    QTest::keyClick(m_form->BitBtn2, Qt::Key_Return, Qt::ShiftModifier);
+    QTRY_COMPARE(QApplication::focusWidget(), m_form->Edit1);
+    QVERIFY(!m_form->Label8->Visible());
+}
+
+void MainTest::keyboardFocusSelectsTheTextAndAClickDoesNot() {
+    m_form->Edit2->SetText(Sjis("ﾐｽﾞﾎ"));
+    m_form->Edit3->SetText("001");
+    QTest::keyClick(m_form->Edit1, Qt::Key_Return);
+    QTRY_COMPARE(QApplication::focusWidget(), m_form->Edit2);
+    QCOMPARE(m_form->Edit2->selectedText(), QStringLiteral("ﾐｽﾞﾎ"));
+    // Typing now replaces the condition.
+    TypeInto(m_form->Edit2, QStringLiteral("ﾘ"));
+    QCOMPARE(m_form->Edit2->text(), QStringLiteral("ﾘ"));
+    QTest::mouseClick(m_form->Edit3, Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), m_form->Edit3);
+    QCOMPARE(m_form->Edit3->selectedText(), QString());
+}
+
+void MainTest::arrowsMoveTheCaretInABoxAndTheFocusOnAButton() {
+    TypeInto(m_form->Edit1, QStringLiteral("0001"));
+    QTest::keyClick(m_form->Edit1, Qt::Key_Left);
+    QTest::keyClick(m_form->Edit1, Qt::Key_Left);
+    QCOMPARE(m_form->Edit1->cursorPosition(), 2);
+    QTest::keyClick(m_form->Edit1, Qt::Key_Right);
+    QCOMPARE(m_form->Edit1->cursorPosition(), 3);
+    QCOMPARE(QApplication::focusWidget(), m_form->Edit1);
+
+    struct Step {
+        QWidget* from;
+        Qt::Key key;
+        QWidget* to;
+    };
+    const Step steps[] = {
+        {m_form->BitBtn2, Qt::Key_Right, m_form->BitBtn3},  // no tab stop, still a step
+        {m_form->BitBtn3, Qt::Key_Down, m_form->BitBtn1},
+        {m_form->BitBtn1, Qt::Key_Up, m_form->BitBtn3},
+        {m_form->BitBtn3, Qt::Key_Left, m_form->BitBtn2},
+        {m_form->BitBtn2, Qt::Key_Up, m_form->Edit4},
+    };
+    for (const Step& step : steps) {
+        step.from->setFocus();
+        QTest::keyClick(step.from, step.key);
+        QCOMPARE(QApplication::focusWidget(), step.to);
+    }
+}
+
+void MainTest::letterCOnAButtonCloses_data() {
+    QTest::addColumn<int>("button");
+    QTest::addColumn<char>("letter");
+    QTest::newRow("c on the search button") << 4 << 'c';
+    QTest::newRow("C on the search button") << 4 << 'C';
+    QTest::newRow("c on the clear button") << 5 << 'c';
+}
+
+void MainTest::letterCOnAButtonCloses() {
+    QFETCH(int, button);
+    QFETCH(char, letter);
+    Control(button)->setFocus();
+    QTest::keyClick(Control(button), letter);
+    QVERIFY(!m_form->isVisible());
+}
+
+void MainTest::altCClosesFromAnEditBox() {
+    TypeInto(m_form->Edit1, QStringLiteral("c"));
+    QCOMPARE(m_form->Edit1->text(), QStringLiteral("c"));
+    QVERIFY(m_form->isVisible());
+    QTest::keyClick(m_form->Edit1, Qt::Key_C, Qt::AltModifier);
+    QTRY_VERIFY(!m_form->isVisible());
+}
+
+void MainTest::creditLineShowsAHandWhileHovered() {
+    QCOMPARE(m_form->Label7->toolTip(), QStringLiteral("作者ホームページを表示します"));
+    QTest::mouseMove(m_form->Label7, QPoint(10, 5));
+    QTRY_VERIFY(QGuiApplication::overrideCursor() != nullptr);
+    QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::PointingHandCursor);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(m_form->Label7, &leave);
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    // Leaving the window itself resets the cursor as well.
+    Screen->SetCursor(crHandPoint);
+    QApplication::sendEvent(m_form, &leave);
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+void MainTest::creditLineOpensTheHomePageAndIgnoresFailure() {
+    std::vector<std::pair<std::string, std::string>> opened;
+    SetShellHook([&](const std::string& operation, const std::string& file) {
+        opened.emplace_back(operation, file);
+        return HINSTANCE{2};  // the desktop could not open it
+    });
+    QTest::mouseClick(m_form->Label7, Qt::LeftButton, Qt::NoModifier, QPoint(10, 5));
+    SetShellHook({});
+    QCOMPARE(opened.size(), std::size_t{1});
+    QCOMPARE(opened[0].first, std::string("Open"));
+    QCOMPARE(opened[0].second, std::string(MakerHomePage));
+    QCOMPARE(m_reports.size(), std::size_t{0});
+    QVERIFY(m_form->isVisible());
+}
+
+void MainTest::shippedSampleCarriesTheSampleStamp() {
+    QCOMPARE(FileAge(SHIPPED_SAMPLE), SampleDataStamp);
+}
+
+void MainTest::closingNoticeOnlyForTheSampleStamp_data() {
+    QTest::addColumn<QString>("data");
+    QTest::addColumn<int>("notices");
+    QTest::newRow("copy of the shipped sample") << QStringLiteral("sample") << 2;
+    QTest::newRow("same bytes, another time") << QStringLiteral("touched") << 0;
+    QTest::newRow("no data file") << QStringLiteral("missing") << 0;
+    QTest::newRow("folder named BankData.csv") << QStringLiteral("folder") << 0;
+}
+
+void MainTest::closingNoticeOnlyForTheSampleStamp() {
+    QFETCH(QString, data);
+    QFETCH(int, notices);
+    namespace fs = std::filesystem;
+    const fs::path target = DataFilePath();
+    fs::remove(target);
+    if (data == QStringLiteral("sample") || data == QStringLiteral("touched")) {
+        fs::copy_file(SHIPPED_SAMPLE, target);
+        if (data == QStringLiteral("sample")) {
+            fs::last_write_time(target, fs::last_write_time(SHIPPED_SAMPLE));
+        }
+    } else if (data == QStringLiteral("folder")) {
+        fs::create_directory(target);
+    }
+    // Once at each close: the close button, then the window's own close after showing it again.
+    QTest::mouseClick(m_form->BitBtn1, Qt::LeftButton);
+    QVERIFY(!m_form->isVisible());
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form));
+    m_form->close();
+    QCOMPARE(NoticesShown(), notices);
+    fs::remove_all(target);
+}
+
+QTEST_MAIN(MainTest)
+#include "MainTest.moc"
