@@ -8,7 +8,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev qt6-qpa-plugins libgl-dev
     fonts-ipafont-gothic
-    xvfb xauth xdotool x11-utils
+    xvfb xauth xdotool x11-utils imagemagick
 )
 
 missing=()

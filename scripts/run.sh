@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the programs and places the sample BankData.csv beside them. Installs missing Debian
-# packages first.
+# Builds the program, places the sample BankData.csv beside it and opens the window. Installs
+# missing Debian packages first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,7 +8,13 @@ bash scripts/deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$(nproc)"
 
-echo
-echo "Built build/bin/mitsuketarou-search beside the sample build/bin/BankData.csv."
-echo "The window comes in a later version; for now try, for example:"
-echo "  build/bin/mitsuketarou-search --bank-name ﾐｽﾞﾎ"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    cat >&2 <<'TEXT'
+The program is built (build/bin/mitsuketarou, with the sample build/bin/BankData.csv beside it),
+but there is no display to open its window on: neither DISPLAY nor WAYLAND_DISPLAY is set.
+Run it from a desktop session, or on a virtual display:
+    xvfb-run -a build/bin/mitsuketarou
+TEXT
+    exit 1
+fi
+exec build/bin/mitsuketarou

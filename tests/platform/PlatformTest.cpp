@@ -2,6 +2,10 @@
 #include <QMessageBox>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
 #include <stdexcept>
 
 #include "Controls.h"
@@ -9,6 +13,8 @@
 #include "Forms.h"
 #include "Grids.h"
 #include "Sjis.h"
+#include "TempDir.h"
+#include "WinApi.h"
 
 class PlatformTest : public QObject {
     Q_OBJECT
@@ -24,6 +30,10 @@ private slots:
     void failureLeavingAHandlerIsReported();
     void errorBoxShowsPlainTextWithStopIcon();
     void informationDialogAnswersEscape();
+    void fileAgePacksTheLocalLastWriteTime_data();
+    void fileAgePacksTheLocalLastWriteTime();
+    void fileAgeOfWhatIsNoFile();
+    void postedFocusMoveWaitsForTheEventLoop();
 
 private:
     TApplication m_application;
@@ -157,6 +167,74 @@ void PlatformTest::informationDialogAnswersEscape() {
     QCOMPARE(MessageDlg(Sjis("ご注意ください。"), mtInformation, mbOK, 0), int(mrOk));
     QCOMPARE(caption, QStringLiteral("情報"));
     QCOMPARE(icon, QMessageBox::Information);
+}
+
+namespace {
+
+// Sets the last-write time of path to a local date and time.
+bool SetLocalTime(const std::string& path, int year, int month, int day, int hour, int minute,
+                  int second) {
+    std::tm local{};
+    local.tm_year = year - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
+    local.tm_hour = hour;
+    local.tm_min = minute;
+    local.tm_sec = second;
+    local.tm_isdst = -1;
+    const timespec times[2] = {{std::mktime(&local), 0}, {std::mktime(&local), 0}};
+    return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
+}  // namespace
+
+void PlatformTest::fileAgePacksTheLocalLastWriteTime_data() {
+    QTest::addColumn<QList<int>>("when");
+    QTest::addColumn<int>("packed");
+    QTest::newRow("sample stamp") << QList<int>{2026, 12, 1, 9, 0, 0} << 0x5D814800;
+    QTest::newRow("odd second rounds down") << QList<int>{2026, 12, 1, 9, 0, 1} << 0x5D814800;
+    QTest::newRow("first day of the epoch") << QList<int>{1980, 1, 1, 0, 0, 0} << 0x00210000;
+    QTest::newRow("every field") << QList<int>{2001, 2, 3, 4, 5, 6} << 0x2A4320A3;
+    QTest::newRow("before 1980 does not fit") << QList<int>{1979, 12, 31, 23, 59, 58} << -1;
+}
+
+void PlatformTest::fileAgePacksTheLocalLastWriteTime() {
+    QFETCH(QList<int>, when);
+    QFETCH(int, packed);
+    TempDir dir;
+    const std::string path = dir.Write("BankData.csv", "x");
+    QVERIFY(SetLocalTime(path, when[0], when[1], when[2], when[3], when[4], when[5]));
+    QCOMPARE(FileAge(path), packed);
+}
+
+void PlatformTest::fileAgeOfWhatIsNoFile() {
+    TempDir dir;
+    QCOMPARE(FileAge(dir.File("missing.csv")), -1);
+    QCOMPARE(FileAge(dir.Path()), -1);
+}
+
+void PlatformTest::postedFocusMoveWaitsForTheEventLoop() {
+    TForm form;
+    auto* first = new TEdit(&form);
+    auto* hidden = new TEdit(&form);
+    auto* disabled = new TEdit(&form);
+    auto* last = new TEdit(&form);
+    hidden->setVisible(false);
+    disabled->setEnabled(false);
+    form.SetTabOrder({first, hidden, disabled, last});
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    first->setFocus();
+    QVERIFY(PostMessageA(form.Handle(), WM_NEXTDLGCTL, 0, 0));
+    QCOMPARE(QApplication::focusWidget(), first);
+    QTRY_COMPARE(QApplication::focusWidget(), last);
+    QVERIFY(PostMessageA(form.Handle(), WM_NEXTDLGCTL, 0, 0));
+    QTRY_COMPARE(QApplication::focusWidget(), first);
+    // With nothing else to go to, the focus stays where it is.
+    last->setEnabled(false);
+    QVERIFY(PostMessageA(form.Handle(), WM_NEXTDLGCTL, 1, 0));
+    QTest::qWait(20);
+    QCOMPARE(QApplication::focusWidget(), first);
 }
 
 QTEST_MAIN(PlatformTest)
