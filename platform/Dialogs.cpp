@@ -23,6 +23,19 @@ bool Intercepted(const ShownDialog& dialog) {
     return true;
 }
 
+// A message box that stands in the middle of the screen once its final size is known.
+class CenteredMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        move(screen.center() - QRect(QPoint(), frameGeometry().size()).center());
+    }
+};
+
 }  // namespace
 
 void SetDialogHook(std::function<void(const ShownDialog&)> hook) {
@@ -46,7 +59,7 @@ int MessageDlg(const std::string& text, TMsgDlgType, TMsgDlgBtn, int) {
     if (Intercepted({ShownDialog::Kind::Information, caption, message})) {
         return mrOk;
     }
-    QMessageBox box(QMessageBox::Information, caption, message, QMessageBox::Ok);
+    CenteredMessageBox box(QMessageBox::Information, caption, message, QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     QPushButton* ok = qobject_cast<QPushButton*>(box.button(QMessageBox::Ok));
@@ -57,8 +70,6 @@ int MessageDlg(const std::string& text, TMsgDlgType, TMsgDlgBtn, int) {
         label->setWordWrap(true);
         label->setMaximumWidth(screen.width() / 2);
     }
-    box.adjustSize();
-    box.move(screen.center() - box.rect().center());
     box.exec();
     return mrOk;
 }
