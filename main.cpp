@@ -4,6 +4,7 @@
 
 #include "Forms.h"
 #include "Main.h"
+#include "MitsuketarouIcon.xpm"
 
 namespace {
 
@@ -17,6 +18,7 @@ int main(int argc, char* argv[]) {
     TApplication application;
     Application->Initialize();
     Application->SetTitle(ApplicationTitle);
+    Application->SetIcon(MitsuketarouIcon);
     Application->CreateForm(MainForm);
     Application->Run();
     delete MainForm;

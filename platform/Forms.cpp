@@ -7,7 +7,9 @@
 #include <QChildEvent>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QKeySequence>
+#include <QPixmap>
 #include <QScreen>
 #include <QStyleFactory>
 
@@ -90,6 +92,10 @@ void TApplication::Initialize() {
 void TApplication::SetTitle(const std::string& title) {
     m_title = title;
     QGuiApplication::setApplicationDisplayName(ToQString(title));
+}
+
+void TApplication::SetIcon(const char* const* xpm) {
+    QApplication::setWindowIcon(QIcon(QPixmap(xpm)));
 }
 
 void TApplication::Run() {

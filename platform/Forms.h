@@ -67,6 +67,8 @@ public:
     void SetTitle(const std::string& title);
     /// The title, CP932.
     const std::string& Title() const { return m_title; }
+    /// Sets the program's icon from an XPM picture.
+    void SetIcon(const char* const* xpm);
     /// Creates a form of type Form; the first one created becomes the main form.
     template <class Form>
     void CreateForm(Form*& reference) {

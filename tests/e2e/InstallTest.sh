@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch prefix and checks what an installed copy relies on: the
+# sample keeps its stamped time, and the programs, started through their links on the PATH,
+# find the BankData.csv in their own folder.
+# Usage: InstallTest.sh BUILD_DIR SAMPLE_TIME
+set -euo pipefail
+
+build=$1
+sample_time=$2
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+data="$prefix/lib/mitsuketarou/BankData.csv"
+[ -f "$data" ] || data=$(find "$prefix" -name BankData.csv | head -n 1)
+[ -f "$data" ] || fail "no BankData.csv installed"
+[ "$(stat -c %Y "$data")" = "$(date -d "$sample_time" +%s)" ] ||
+    fail "installed sample has time $(stat -c %y "$data"), not $sample_time"
+[ "$(dirname "$(readlink -f "$prefix/bin/mitsuketarou")")" = "$(dirname "$data")" ] ||
+    fail "the program is not installed beside its data"
+
+rows=$(cd / && "$prefix/bin/mitsuketarou-search" --bank-code 0001 | wc -l)
+[ "$rows" -gt 0 ] || fail "the installed search found nothing in the installed sample"
+[ -f "$prefix/share/applications/mitsuketarou.desktop" ] || fail "no desktop entry installed"
+echo "install: passed"
