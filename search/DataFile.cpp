@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "IoError.h"
 #include "SearchError.h"
@@ -15,6 +16,14 @@ namespace {
 constexpr char CarriageReturn = '\r';
 constexpr char LineFeed = '\n';
 constexpr char CtrlZ = '\x1A';
+
+// The first CR or Ctrl-Z in [begin, end), or end. Two memchr passes beat one byte loop by far.
+const char* FindLineStop(const char* begin, const char* end) {
+    const auto* cr = static_cast<const char*>(std::memchr(begin, CarriageReturn, end - begin));
+    const char* limit = cr ? cr : end;
+    const auto* ctrlZ = static_cast<const char*>(std::memchr(begin, CtrlZ, limit - begin));
+    return ctrlZ ? ctrlZ : limit;
+}
 
 }  // namespace
 
@@ -122,8 +131,7 @@ bool DataFile::ReadLine(std::string& line) {
     for (;;) {
         const char* begin = m_block.data() + m_pos;
         const char* end = m_block.data() + m_end;
-        const char* stop =
-            std::find_if(begin, end, [](char c) { return c == CarriageReturn || c == CtrlZ; });
+        const char* stop = FindLineStop(begin, end);
         line.append(begin, stop);
         if (stop != end) {
             if (*stop == CtrlZ) {

@@ -1,6 +1,7 @@
 #include "IoError.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -50,13 +51,26 @@ TEST(OpenFailure, NamesWhatWentWrongWithThePath) {
 }
 
 TEST(OpenFailure, UnreadableFileIsAccessDenied) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root reads files whatever their mode";
-    }
     TempDir dir;
     const std::string path = dir.Write("BankData.csv", "1,a,1,b");
     ASSERT_EQ(::chmod(path.c_str(), 0), 0);
-    EXPECT_EQ(OpenFailure(path), "ファイルへのアクセスが拒否されました");
+    if (::geteuid() != 0) {
+        EXPECT_EQ(OpenFailure(path), "ファイルへのアクセスが拒否されました");
+        return;
+    }
+    // Root reads files whatever their mode, so the open is tried as an ordinary user.
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+            ::_exit(2);
+        }
+        ::_exit(OpenFailure(path) == "ファイルへのアクセスが拒否されました" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // Errors that cannot be brought about on purpose in a test still have to reach the right text.
