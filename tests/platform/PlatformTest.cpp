@@ -2,8 +2,7 @@
 #include <QMessageBox>
 #include <QtTest>
 
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <utime.h>
 
 #include <ctime>
 #include <stdexcept>
@@ -182,8 +181,9 @@ bool SetLocalTime(const std::string& path, int year, int month, int day, int hou
     local.tm_min = minute;
     local.tm_sec = second;
     local.tm_isdst = -1;
-    const timespec times[2] = {{std::mktime(&local), 0}, {std::mktime(&local), 0}};
-    return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+    const std::time_t when = std::mktime(&local);
+    const utimbuf times{when, when};
+    return ::utime(path.c_str(), &times) == 0;
 }
 
 }  // namespace
