@@ -21,6 +21,7 @@ class PlatformTest : public QObject {
 private slots:
     void initTestCase();
 
+    void windowsUiFaceIsDrawnWithIpaPGothic();
     void gridKeepsCellsApartFromTheRowCount();
     void gridRowCountBelowOneKeepsOneEmptyRow();
     void editRefusesWhatCp932CannotHold_data();
@@ -41,6 +42,12 @@ private:
 void PlatformTest::initTestCase() {
     Application->Initialize();
     Application->SetTitle(Sjis("ミツケタロウ"));
+}
+
+void PlatformTest::windowsUiFaceIsDrawnWithIpaPGothic() {
+    const QFont font = MakeFont(Sjis("ＭＳ Ｐゴシック"), 12, SHIFTJIS_CHARSET);
+    QCOMPARE(QFontInfo(font).family(), QStringLiteral("IPAPGothic"));
+    QCOMPARE(QFontInfo(font).pixelSize(), 12);
 }
 
 void PlatformTest::gridKeepsCellsApartFromTheRowCount() {
