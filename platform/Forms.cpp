@@ -244,8 +244,10 @@ void TForm::showEvent(QShowEvent* event) {
     if (!m_placed && m_position == poScreenCenter) {
         m_placed = true;
         if (QScreen* screen = this->screen()) {
+            // Centred, but never with the title bar above the top of a screen too small for it.
             const QRect area = screen->availableGeometry();
-            move(area.center() - QRect(QPoint(), frameGeometry().size()).center());
+            const QPoint centred = area.center() - QRect(QPoint(), frameGeometry().size()).center();
+            move(std::max(centred.x(), area.left()), std::max(centred.y(), area.top()));
         }
     }
 }
