@@ -50,6 +50,16 @@ row_brightness() {
         -format '%[fx:mean]' info:
 }
 darker() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b - 0.02) }'; }
+row_shown() { darker "$(row_brightness "$1")" "$empty_row"; }
+# Waits up to 10 s for a grid row to become shown (or, with "not", to become empty).
+wait_row() {
+    local want=$1 row=$2
+    for _ in $(seq 50); do
+        if row_shown "$row"; then [ "$want" = shown ] && return 0; else [ "$want" = not ] && return 0; fi
+        sleep 0.2
+    done
+    return 1
+}
 alive() { kill -0 "$app_pid" 2>/dev/null || fail "the program ended: $(cat "$work/app.log")"; }
 
 empty_row=$(row_brightness 0)
@@ -57,25 +67,22 @@ xdotool type --delay 50 '0005'
 for _ in 1 2 3 4; do xdotool key --delay 80 Return; done
 sleep 0.3
 xdotool key Return  # on the search button: searches
-sleep 0.8
+wait_row shown 0 || fail "no row shown after the search"
 alive
 import -window "$wid" "$shots/after-search.png"
-darker "$(row_brightness 0)" "$empty_row" || fail "no row shown after the search"
-darker "$(row_brightness 1)" "$empty_row" && fail "a second row shown: the condition was not used"
+row_shown 1 && fail "a second row shown: the condition was not used"
 
 xdotool key Return  # on the clear button: clears
-sleep 0.8
+wait_row not 0 || fail "the row is still shown after clearing"
 alive
-darker "$(row_brightness 0)" "$empty_row" && fail "the row is still shown after clearing"
 
 xdotool key --delay 80 Return Return  # on to the branch-code box
 sleep 0.3
 xdotool type --delay 50 '001'
 for _ in 1 2 3; do xdotool key --delay 80 Return; done  # branch name, search button, search
-sleep 0.8
+wait_row shown 2 || fail "the second search did not show three rows"
 alive
 import -window "$wid" "$shots/after-second-search.png"
-darker "$(row_brightness 2)" "$empty_row" || fail "the second search did not show three rows"
 
 xdotool key c  # on the clear button, where the search left the focus: closes
 for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
