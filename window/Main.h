@@ -12,24 +12,43 @@ class TMainForm : public TForm {
 public:
     TMainForm();
 
+    /// "検索条件入力", over the condition boxes.
     TLabel* Label1;
+    /// The header band over the whole grid width.
     TShape* Shape1;
+    /// Marks the bank-name column in the header band.
     TShape* Shape2;
+    /// Marks the branch-name column in the header band.
     TShape* Shape3;
+    /// Column heading "銀行C".
     TLabel* Label2;
+    /// Column heading "銀行名".
     TLabel* Label3;
+    /// Column heading "支店C".
     TLabel* Label4;
+    /// Column heading "支店名".
     TLabel* Label5;
+    /// The maker's credit line; a link to the maker's home page.
     TLabel* Label7;
+    /// "検索結果", shown from the first search on.
     TLabel* Label6;
+    /// The count of the last search, "N 件", shown from the first search on.
     TLabel* Label8;
+    /// Bank-code condition.
     TEdit* Edit1;
+    /// Bank-name condition.
     TEdit* Edit2;
+    /// Branch-code condition.
     TEdit* Edit3;
+    /// Branch-name condition.
     TEdit* Edit4;
+    /// Search button "検索開始".
     TBitBtn* BitBtn2;
+    /// Clear button "条件消去".
     TBitBtn* BitBtn3;
+    /// Close button "閉じる(&C)".
     TBitBtn* BitBtn1;
+    /// The result grid: bank code, bank name, branch code, branch name.
     TStringGrid* StringGrid1;
 
     /// Sets the grid's column widths.
