@@ -38,25 +38,19 @@ std::optional<char> TypedByte(const QKeyEvent* event) {
     return std::nullopt;
 }
 
-// Offers the character event types to handler. Returns true when the handler swallowed it;
-// when the handler put another character in its place, event points at a replacement instead.
-bool OfferKeyPress(TObject* sender, const TKeyPressEvent& handler, QKeyEvent*& event,
-                   std::optional<QKeyEvent>& replacement) {
+// Offers the character that event types to handler; returns true when the handler swallowed it.
+bool OfferKeyPress(TObject* sender, const TKeyPressEvent& handler, QKeyEvent* event) {
     const auto typed = TypedByte(event);
     if (!handler || !typed) {
         return false;
     }
     char key = *typed;
     Dispatch([&] { handler(sender, key); });
-    if (key == '\0') {
-        event->accept();
-        return true;
+    if (key != '\0') {
+        return false;
     }
-    if (key != *typed) {
-        replacement.emplace(event->type(), 0, event->modifiers(), ToQString(std::string(1, key)));
-        event = &*replacement;
-    }
-    return false;
+    event->accept();
+    return true;
 }
 
 }  // namespace
@@ -160,8 +154,7 @@ void TEdit::SetImeMode(TImeMode mode) {
 }
 
 void TEdit::keyPressEvent(QKeyEvent* event) {
-    std::optional<QKeyEvent> replacement;
-    if (OfferKeyPress(this, OnKeyPress, event, replacement)) {
+    if (OfferKeyPress(this, OnKeyPress, event)) {
         return;
     }
     QLineEdit::keyPressEvent(event);
@@ -204,8 +197,7 @@ void TBitBtn::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    std::optional<QKeyEvent> replacement;
-    if (OfferKeyPress(this, OnKeyPress, event, replacement)) {
+    if (OfferKeyPress(this, OnKeyPress, event)) {
         return;
     }
     QPushButton::keyPressEvent(event);

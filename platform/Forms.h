@@ -17,7 +17,7 @@ using TObject = QObject;
 /// A handler without arguments beyond its sender.
 using TNotifyEvent = std::function<void(TObject* sender)>;
 
-/// A handler of a typed character; setting key to '\0' swallows it.
+/// A handler of a typed character (one CP932 byte); setting key to '\0' swallows it.
 using TKeyPressEvent = std::function<void(TObject* sender, char& key)>;
 
 struct TMessage;
