@@ -397,9 +397,15 @@ void MainTest::letterCOnAButtonCloses_data() {
 void MainTest::letterCOnAButtonCloses() {
     QFETCH(int, button);
     QFETCH(char, letter);
+    // With the shipped sample in place, closing this way brings the notice too.
+    namespace fs = std::filesystem;
+    const fs::path target = DataFilePath();
+    fs::copy_file(SHIPPED_SAMPLE, target, fs::copy_options::overwrite_existing);
+    fs::last_write_time(target, fs::last_write_time(SHIPPED_SAMPLE));
     Control(button)->setFocus();
     QTest::keyClick(Control(button), letter);
     QVERIFY(!m_form->isVisible());
+    QCOMPARE(NoticesShown(), 1);
 }
 
 void MainTest::altCClosesFromAnEditBox() {
