@@ -7,7 +7,9 @@ set -euo pipefail
 
 program=$1
 shots=$2
-work=$(mktemp -d)
+mkdir -p "$shots"
+# A scratch folder in the build tree, where running programs is allowed.
+work=$(mktemp -d -p "$(dirname "$shots")" e2e.XXXXXX)
 xvfb_pid=
 app_pid=
 cleanup() {
