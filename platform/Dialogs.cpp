@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "Forms.h"
 #include "QtText.h"
 
 namespace {
@@ -31,8 +32,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override {
         QMessageBox::showEvent(event);
-        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-        move(screen.center() - QRect(QPoint(), frameGeometry().size()).center());
+        CentreOnScreen(this);
     }
 };
 

@@ -117,6 +117,17 @@ void TApplication::HandleEvent(const std::function<void()>& handler) {
     }
 }
 
+void CentreOnScreen(QWidget* window) {
+    const QScreen* screen = window->screen();
+    if (!screen) {
+        return;
+    }
+    // Never with the title bar above the top of a screen too small for the window.
+    const QRect area = screen->availableGeometry();
+    const QPoint centred = area.center() - QRect(QPoint(), window->frameGeometry().size()).center();
+    window->move(std::max(centred.x(), area.left()), std::max(centred.y(), area.top()));
+}
+
 void Dispatch(const std::function<void()>& handler) {
     if (Application) {
         Application->HandleEvent(handler);
@@ -200,8 +211,7 @@ bool TForm::event(QEvent* event) {
         static_cast<QChildEvent*>(event)->child()->installEventFilter(this);
     }
     if (event->type() == QEvent::Leave) {
-        TMessage message{CM_MOUSELEAVE, 0, 0, 0};
-        Dispatch([&] { CMMouseLeave(message); });
+        MouseLeft();
     }
     return QWidget::event(event);
 }
@@ -209,10 +219,14 @@ bool TForm::event(QEvent* event) {
 // Every control passes the pointer's leaving on to the window.
 bool TForm::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Leave && watched != this) {
-        TMessage message{CM_MOUSELEAVE, 0, 0, 0};
-        Dispatch([&] { CMMouseLeave(message); });
+        MouseLeft();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TForm::MouseLeft() {
+    TMessage message{CM_MOUSELEAVE, 0, 0, 0};
+    Dispatch([&] { CMMouseLeave(message); });
 }
 
 void TForm::SetPosition(TPosition position) {
@@ -243,12 +257,7 @@ void TForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!m_placed && m_position == poScreenCenter) {
         m_placed = true;
-        if (QScreen* screen = this->screen()) {
-            // Centred, but never with the title bar above the top of a screen too small for it.
-            const QRect area = screen->availableGeometry();
-            const QPoint centred = area.center() - QRect(QPoint(), frameGeometry().size()).center();
-            move(std::max(centred.x(), area.left()), std::max(centred.y(), area.top()));
-        }
+        CentreOnScreen(this);
     }
 }
 

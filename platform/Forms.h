@@ -97,6 +97,9 @@ extern TApplication* Application;
 /// application object).
 void Dispatch(const std::function<void()>& handler);
 
+/// Moves window to the middle of its screen, keeping its top on the screen.
+void CentreOnScreen(QWidget* window);
+
 /// The one screen object.
 extern TScreen* const Screen;
 
@@ -172,6 +175,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void MouseLeft();
+
     std::vector<QWidget*> m_tabOrder;
     TPosition m_position = poScreenCenter;
     bool m_placed = false;

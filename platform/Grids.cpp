@@ -45,18 +45,18 @@ void TStringGridCells::SetColCount(int columns) {
         return;
     }
     beginResetModel();
-    std::vector<std::string> cells;
-    const std::size_t rows = m_cells.size() / static_cast<std::size_t>(m_colCount);
-    cells.resize(rows * static_cast<std::size_t>(columns));
-    for (std::size_t row = 0; row < rows; ++row) {
-        for (int col = 0; col < std::min(columns, m_colCount); ++col) {
-            cells[row * static_cast<std::size_t>(columns) + static_cast<std::size_t>(col)] =
-                std::move(m_cells[row * static_cast<std::size_t>(m_colCount) +
-                                  static_cast<std::size_t>(col)]);
+    const int rows = static_cast<int>(m_cells.size() / static_cast<std::size_t>(m_colCount));
+    std::vector<std::string> old = std::move(m_cells);
+    const int oldColCount = m_colCount;
+    m_colCount = columns;
+    m_cells.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns), {});
+    for (int row = 0; row < rows; ++row) {
+        for (int col = 0; col < std::min(columns, oldColCount); ++col) {
+            m_cells[CellIndex(col, row)] = std::move(
+                old[static_cast<std::size_t>(row) * static_cast<std::size_t>(oldColCount) +
+                    static_cast<std::size_t>(col)]);
         }
     }
-    m_cells = std::move(cells);
-    m_colCount = columns;
     endResetModel();
 }
 
@@ -83,8 +83,7 @@ const std::string& TStringGridCells::Cell(int col, int row) const {
     if (col < 0 || col >= m_colCount || row < 0) {
         return NoText;
     }
-    const auto at = static_cast<std::size_t>(row) * static_cast<std::size_t>(m_colCount) +
-                    static_cast<std::size_t>(col);
+    const std::size_t at = CellIndex(col, row);
     return at < m_cells.size() ? m_cells[at] : NoText;
 }
 
@@ -92,20 +91,24 @@ void TStringGridCells::SetCell(int col, int row, std::string text) {
     if (col < 0 || col >= m_colCount || row < 0) {
         return;
     }
-    const auto at = static_cast<std::size_t>(row) * static_cast<std::size_t>(m_colCount) +
-                    static_cast<std::size_t>(col);
+    const std::size_t at = CellIndex(col, row);
     if (at >= m_cells.size()) {
         if (text.empty()) {
             return;
         }
         // Whole rows at a time; the vector's own growth keeps filling row after row cheap.
-        m_cells.resize((static_cast<std::size_t>(row) + 1) * static_cast<std::size_t>(m_colCount));
+        m_cells.resize(CellIndex(0, row + 1));
     }
     m_cells[at] = std::move(text);
     if (row < m_rowCount) {
         const QModelIndex cell = index(row, col);
         emit dataChanged(cell, cell, {Qt::DisplayRole});
     }
+}
+
+std::size_t TStringGridCells::CellIndex(int col, int row) const {
+    return static_cast<std::size_t>(row) * static_cast<std::size_t>(m_colCount) +
+           static_cast<std::size_t>(col);
 }
 
 int TStringGridCells::rowCount(const QModelIndex& parent) const {

@@ -47,6 +47,9 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
+    // Where a cell's text is kept in m_cells (which may not reach that far yet).
+    std::size_t CellIndex(int col, int row) const;
+
     std::vector<std::string> m_cells;  // row by row, m_colCount cells each
     int m_colCount = 5;
     int m_rowCount = 1;

@@ -5,6 +5,9 @@
 #include <string_view>
 #include <vector>
 
+/// The byte that divides a directory line into fields.
+inline constexpr char FieldSeparator = ',';
+
 /// Name of the directory file, looked for in the executable's folder.
 inline constexpr std::string_view DataFileName = "BankData.csv";
 

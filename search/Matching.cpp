@@ -4,19 +4,17 @@
 
 namespace {
 
-constexpr char Separator = ',';
-
 // ｨｪｯｬｭｮｰ and what each becomes: ｲｴﾂﾔﾕﾖ-
 constexpr std::string_view KanaFrom = "\xA8\xAA\xAF\xAC\xAD\xAE\xB0";
 constexpr std::string_view KanaTo = "\xB2\xB4\xC2\xD4\xD5\xD6\x2D";
 
 bool FieldEquals(std::string_view line, int index, std::string_view condition) {
-    return condition.empty() || ExtractField(line, Separator, index) == condition;
+    return condition.empty() || ExtractField(line, FieldSeparator, index) == condition;
 }
 
 bool FieldContains(std::string_view line, int index, std::string_view condition) {
     return condition.empty() ||
-           ExtractField(line, Separator, index).find(condition) != std::string_view::npos;
+           ExtractField(line, FieldSeparator, index).find(condition) != std::string_view::npos;
 }
 
 }  // namespace

@@ -7,17 +7,17 @@
 
 namespace {
 
-constexpr char Separator = ',';
 constexpr int BankCodeDigits = 4;
 constexpr int BranchCodeDigits = 3;
 
 ResultRow MakeRow(std::string_view line) {
     ResultRow row;
-    row.bankCode = FormatCode(ConvertCodeField(ExtractField(line, Separator, 0)), BankCodeDigits);
-    row.bankName = ExtractField(line, Separator, 1);
+    row.bankCode =
+        FormatCode(ConvertCodeField(ExtractField(line, FieldSeparator, 0)), BankCodeDigits);
+    row.bankName = ExtractField(line, FieldSeparator, 1);
     row.branchCode =
-        FormatCode(ConvertCodeField(ExtractField(line, Separator, 2)), BranchCodeDigits);
-    row.branchName = ExtractField(line, Separator, 3);
+        FormatCode(ConvertCodeField(ExtractField(line, FieldSeparator, 2)), BranchCodeDigits);
+    row.branchName = ExtractField(line, FieldSeparator, 3);
     return row;
 }
 
