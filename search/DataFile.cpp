@@ -73,7 +73,7 @@ std::string_view ExtractField(std::string_view line, char separator, int index) 
 }
 
 DataFile::DataFile(const std::string& path, std::size_t blockSize)
-    : m_path(path), m_block(std::max<std::size_t>(blockSize, 1)) {
+    : m_path(path), m_blockSize(std::max<std::size_t>(blockSize, 1)) {
     // O_NONBLOCK keeps a FIFO without a writer from hanging the open; it is refused below.
     m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (m_fd < 0) {
@@ -95,24 +95,33 @@ DataFile::~DataFile() {
     ::close(m_fd);
 }
 
+std::size_t DataFile::ReadBytes(char* buffer, std::size_t size) {
+    for (;;) {
+        const ssize_t count = ::read(m_fd, buffer, size);
+        if (count >= 0) {
+            return static_cast<std::size_t>(count);
+        }
+        if (errno != EINTR) {
+            throw SearchError(SystemErrorMessage(errno, m_path));
+        }
+    }
+}
+
 bool DataFile::Fill() {
     while (m_pos == m_end) {
         if (m_atEnd) {
             return false;
         }
-        const ssize_t count = ::read(m_fd, m_block.data(), m_block.size());
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw SearchError(SystemErrorMessage(errno, m_path));
+        if (m_block.empty()) {
+            m_block.resize(m_blockSize);
         }
+        const std::size_t count = ReadBytes(m_block.data(), m_block.size());
         if (count == 0) {
             m_atEnd = true;
             return false;
         }
         m_pos = 0;
-        m_end = static_cast<std::size_t>(count);
+        m_end = count;
     }
     return true;
 }

@@ -37,12 +37,18 @@ public:
     /// a read error.
     bool ReadLine(std::string& line);
 
+    /// Reads up to size raw bytes of the file into buffer, for scans that divide lines
+    /// themselves; returns 0 at the end of the file. Throws SearchError on a read error. Not to be
+    /// mixed with ReadLine on one DataFile.
+    std::size_t ReadBytes(char* buffer, std::size_t size);
+
 private:
     bool Fill();
 
     std::string m_path;
     int m_fd = -1;
-    std::vector<char> m_block;
+    std::size_t m_blockSize;
+    std::vector<char> m_block;  // ReadLine's block, made on first use
     std::size_t m_pos = 0;
     std::size_t m_end = 0;
     bool m_atEnd = false;

@@ -2,6 +2,7 @@
 
 #include "CodeField.h"
 #include "DataFile.h"
+#include "FastScan.h"
 #include "Matching.h"
 #include "SearchError.h"
 
@@ -31,19 +32,32 @@ int RunSearch(std::string_view bankCode, std::string_view bankName, std::string_
 int RunSearch(const std::string& dataPath, std::string_view bankCode, std::string_view bankName,
               std::string_view branchCode, std::string_view branchName,
               const RowReceiver& receiver) {
+    return RunSearch(dataPath, bankCode, bankName, branchCode, branchName, receiver, {});
+}
+
+int RunSearch(const std::string& dataPath, std::string_view bankCode, std::string_view bankName,
+              std::string_view branchCode, std::string_view branchName, const RowReceiver& receiver,
+              const ScanOptions& options) {
     const SearchConditions conditions =
         MakeSearchConditions(bankCode, bankName, branchCode, branchName);
     int count = 0;
+    const auto handOn = [&](std::string_view line) {
+        receiver(count, MakeRow(line));
+        ++count;
+    };
     try {
-        DataFile file(dataPath);
+        DataFile file(dataPath, options.blockSize);
+        if (options.path == ScanPath::Fast) {
+            ScanMatchingLines(file, conditions, options.blockSize, handOn);
+            return count;
+        }
+        // The reference: every line read on its own and tested in full.
         std::string line;
         while (file.ReadLine(line)) {
-            if (!MatchesConditions(conditions.bankCode, conditions.bankName, conditions.branchCode,
-                                   conditions.branchName, line)) {
-                continue;
+            if (MatchesConditions(conditions.bankCode, conditions.bankName, conditions.branchCode,
+                                  conditions.branchName, line)) {
+                handOn(line);
             }
-            receiver(count, MakeRow(line));
-            ++count;
         }
     } catch (const SearchError& error) {
         throw SearchError(error.what(), count);
