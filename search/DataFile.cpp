@@ -72,6 +72,27 @@ std::string_view ExtractField(std::string_view line, char separator, int index) 
     }
 }
 
+void ExtractFields(std::string_view line, char separator, std::string_view* fields, int count) {
+    std::size_t start = 0;
+    int field = 0;
+    for (; field < count; ++field) {
+        auto stop = line.find(separator, start);
+        if (stop == std::string_view::npos) {
+            stop = line.size();
+        }
+        const auto text = line.substr(start, stop - start);
+        fields[field] = text.substr(0, text.find('\0'));
+        if (stop == line.size() || (stop + 1 < line.size() && line[stop + 1] == '\0')) {
+            ++field;
+            break;
+        }
+        start = stop + 1;
+    }
+    for (; field < count; ++field) {
+        fields[field] = {};
+    }
+}
+
 DataFile::DataFile(const std::string& path, std::size_t blockSize)
     : m_path(path), m_blockSize(std::max<std::size_t>(blockSize, 1)) {
     // O_NONBLOCK keeps a FIFO without a writer from hanging the open; it is refused below.
@@ -98,12 +119,17 @@ DataFile::~DataFile() {
 std::size_t DataFile::ReadBytes(char* buffer, std::size_t size) {
     for (;;) {
         const ssize_t count = ::read(m_fd, buffer, size);
-        if (count >= 0) {
-            return static_cast<std::size_t>(count);
-        }
-        if (errno != EINTR) {
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
             throw SearchError(SystemErrorMessage(errno, m_path));
         }
+        if (count == 0) {
+            // The end of the file, for both ways of reading it.
+            return 0;
+        }
+        return static_cast<std::size_t>(count);
     }
 }
 

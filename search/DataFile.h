@@ -19,6 +19,9 @@ std::string DataFilePath();
 /// field. The field ends early at a NUL byte.
 std::string_view ExtractField(std::string_view line, char separator, int index);
 
+/// Fields 0 to count - 1 of line in one pass, each exactly as ExtractField gives it.
+void ExtractFields(std::string_view line, char separator, std::string_view* fields, int count);
+
 /// Reads the directory file record by record, one block at a time. A record ends at CR (with one
 /// LF right after it belonging to the line end); a lone LF is data; Ctrl-Z ends the data.
 class DataFile {

@@ -1,6 +1,6 @@
 #include "SearchRun.h"
 
-#include "CodeField.h"
+#include "CodeDisplay.h"
 #include "DataFile.h"
 #include "FastScan.h"
 #include "Matching.h"
@@ -12,13 +12,14 @@ constexpr int BankCodeDigits = 4;
 constexpr int BranchCodeDigits = 3;
 
 ResultRow MakeRow(std::string_view line) {
+    // One pass over the line gives the same fields as ExtractField would, one by one.
+    std::string_view fields[4];
+    ExtractFields(line, FieldSeparator, fields, 4);
     ResultRow row;
-    row.bankCode =
-        FormatCode(ConvertCodeField(ExtractField(line, FieldSeparator, 0)), BankCodeDigits);
-    row.bankName = ExtractField(line, FieldSeparator, 1);
-    row.branchCode =
-        FormatCode(ConvertCodeField(ExtractField(line, FieldSeparator, 2)), BranchCodeDigits);
-    row.branchName = ExtractField(line, FieldSeparator, 3);
+    row.bankCode = ShowCodeField(fields[0], BankCodeDigits);
+    row.bankName = fields[1];
+    row.branchCode = ShowCodeField(fields[2], BranchCodeDigits);
+    row.branchName = fields[3];
     return row;
 }
 
