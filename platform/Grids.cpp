@@ -4,6 +4,9 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 // Draws the text of a cell left-aligned, 2 pixels in from the cell's top-left corner.
@@ -33,7 +36,39 @@ public:
     }
 };
 
-const std::string NoText;
+// A new chunk of cell storage holds this many bytes, or one record that is larger.
+constexpr std::size_t ChunkSize = 1 << 20;
+
+void AppendLength(std::string& record, std::size_t length) {
+    while (length >= 0x80) {
+        record += static_cast<char>((length & 0x7F) | 0x80);
+        length >>= 7;
+    }
+    record += static_cast<char>(length);
+}
+
+std::size_t ReadLength(const char*& at) {
+    std::size_t length = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto byte = static_cast<unsigned char>(*at++);
+        length |= static_cast<std::size_t>(byte & 0x7F) << shift;
+        if ((byte & 0x80) == 0) {
+            return length;
+        }
+    }
+}
+
+// The text of column col in the record at record, and where the record ends when col is the
+// column count.
+std::string_view CellInRecord(const char* record, int col) {
+    for (int c = 0;; ++c) {
+        const std::size_t length = ReadLength(record);
+        if (c == col) {
+            return {record, length};
+        }
+        record += length;
+    }
+}
 
 }  // namespace
 
@@ -45,18 +80,7 @@ void TStringGridCells::SetColCount(int columns) {
         return;
     }
     beginResetModel();
-    const int rows = static_cast<int>(m_cells.size() / static_cast<std::size_t>(m_colCount));
-    std::vector<std::string> old = std::move(m_cells);
-    const int oldColCount = m_colCount;
-    m_colCount = columns;
-    m_cells.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns), {});
-    for (int row = 0; row < rows; ++row) {
-        for (int col = 0; col < std::min(columns, oldColCount); ++col) {
-            m_cells[CellIndex(col, row)] = std::move(
-                old[static_cast<std::size_t>(row) * static_cast<std::size_t>(oldColCount) +
-                    static_cast<std::size_t>(col)]);
-        }
-    }
+    Rebuild(columns);
     endResetModel();
 }
 
@@ -79,36 +103,107 @@ void TStringGridCells::SetRowCount(int rows) {
     }
 }
 
-const std::string& TStringGridCells::Cell(int col, int row) const {
-    if (col < 0 || col >= m_colCount || row < 0) {
-        return NoText;
+std::string_view TStringGridCells::CellView(int col, int row) const {
+    if (col < 0 || col >= m_colCount || row < 0 || static_cast<std::size_t>(row) >= m_rows.size()) {
+        return {};
     }
-    const std::size_t at = CellIndex(col, row);
-    return at < m_cells.size() ? m_cells[at] : NoText;
+    const RecordPlace& place = m_rows[static_cast<std::size_t>(row)];
+    if (place.chunk == NoChunk) {
+        return {};
+    }
+    return CellInRecord(m_chunks[place.chunk].bytes.get() + place.offset, col);
 }
 
-void TStringGridCells::SetCell(int col, int row, std::string text) {
+std::string_view TStringGridCells::Record(const RecordPlace& place) const {
+    if (place.chunk == NoChunk) {
+        return {};
+    }
+    const char* start = m_chunks[place.chunk].bytes.get() + place.offset;
+    const std::string_view last = CellInRecord(start, m_colCount - 1);
+    return {start, static_cast<std::size_t>(last.data() + last.size() - start)};
+}
+
+TStringGridCells::RecordPlace TStringGridCells::Allocate(std::size_t size) {
+    if (m_chunks.empty() || m_chunks.back().used + size > m_chunks.back().capacity) {
+        Chunk chunk;
+        chunk.capacity = std::max(ChunkSize, size);
+        // Left uninitialised: pages cost memory only once records are written into them.
+        chunk.bytes.reset(new char[chunk.capacity]);
+        m_chunks.push_back(std::move(chunk));
+    }
+    Chunk& chunk = m_chunks.back();
+    const RecordPlace place{static_cast<std::uint32_t>(m_chunks.size() - 1),
+                            static_cast<std::uint32_t>(chunk.used)};
+    chunk.used += size;
+    m_usedBytes += size;
+    return place;
+}
+
+void TStringGridCells::SetCell(int col, int row, std::string_view text) {
     if (col < 0 || col >= m_colCount || row < 0) {
         return;
     }
-    const std::size_t at = CellIndex(col, row);
-    if (at >= m_cells.size()) {
+    const auto at = static_cast<std::size_t>(row);
+    if (at >= m_rows.size()) {
         if (text.empty()) {
             return;
         }
-        // Whole rows at a time; the vector's own growth keeps filling row after row cheap.
-        m_cells.resize(CellIndex(0, row + 1));
+        m_rows.resize(at + 1);
     }
-    m_cells[at] = std::move(text);
+    m_scratch.clear();
+    for (int c = 0; c < m_colCount; ++c) {
+        const std::string_view cell = c == col ? text : CellView(c, row);
+        AppendLength(m_scratch, cell.size());
+        m_scratch.append(cell);
+    }
+    RecordPlace& place = m_rows[at];
+    const std::string_view old = Record(place);
+    const std::size_t size = m_scratch.size();
+    Chunk* chunk = place.chunk == NoChunk ? nullptr : &m_chunks[place.chunk];
+    if (chunk && place.chunk + 1 == m_chunks.size() && place.offset + old.size() == chunk->used &&
+        place.offset + size <= chunk->capacity) {
+        // The last record written (a grid filled row by row) grows or shrinks where it is.
+        chunk->used = place.offset + size;
+        m_usedBytes = m_usedBytes - old.size() + size;
+    } else if (size > old.size()) {
+        place = Allocate(size);
+        chunk = &m_chunks[place.chunk];
+    }
+    std::memcpy(chunk->bytes.get() + place.offset, m_scratch.data(), size);
+    m_liveBytes = m_liveBytes - old.size() + size;
+    // Rewritten rows leave their old records behind; once those outweigh the rest, pack.
+    if (m_usedBytes - m_liveBytes > std::max(m_liveBytes, ChunkSize)) {
+        Rebuild(m_colCount);
+    }
     if (row < m_rowCount) {
         const QModelIndex cell = index(row, col);
         emit dataChanged(cell, cell, {Qt::DisplayRole});
     }
 }
 
-std::size_t TStringGridCells::CellIndex(int col, int row) const {
-    return static_cast<std::size_t>(row) * static_cast<std::size_t>(m_colCount) +
-           static_cast<std::size_t>(col);
+void TStringGridCells::Rebuild(int columns) {
+    std::vector<Chunk> old = std::move(m_chunks);
+    m_chunks.clear();
+    m_usedBytes = 0;
+    m_liveBytes = 0;
+    const int kept = std::min(columns, m_colCount);
+    for (RecordPlace& place : m_rows) {
+        if (place.chunk == NoChunk) {
+            continue;
+        }
+        const char* record = old[place.chunk].bytes.get() + place.offset;
+        m_scratch.clear();
+        for (int c = 0; c < columns; ++c) {
+            const std::string_view cell = c < kept ? CellInRecord(record, c) : std::string_view();
+            AppendLength(m_scratch, cell.size());
+            m_scratch.append(cell);
+        }
+        place = Allocate(m_scratch.size());
+        std::memcpy(m_chunks[place.chunk].bytes.get() + place.offset, m_scratch.data(),
+                    m_scratch.size());
+        m_liveBytes += m_scratch.size();
+    }
+    m_colCount = columns;
 }
 
 int TStringGridCells::rowCount(const QModelIndex& parent) const {
@@ -123,7 +218,7 @@ QVariant TStringGridCells::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) {
         return {};
     }
-    return ToQString(Cell(index.column(), index.row()));
+    return ToQString(CellView(index.column(), index.row()));
 }
 
 TStringGrid::TStringGrid(QWidget* parent)
