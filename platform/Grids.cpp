@@ -36,15 +36,32 @@ public:
     }
 };
 
-// A new chunk of cell storage holds this many bytes, or one record that is larger.
-constexpr std::size_t ChunkSize = 1 << 20;
+// The chunks of cell storage: 1 MiB each, at most 2 GiB in all, so that a record's place fits in
+// 31 bits. A record larger than a quarter of a chunk is kept on its own.
+constexpr int ChunkBits = 20;
+constexpr std::size_t ChunkSize = std::size_t{1} << ChunkBits;
+constexpr std::size_t MaxChunks = std::size_t{1} << (31 - ChunkBits);
+constexpr std::size_t MaxChunkedRecord = ChunkSize / 4;
+
+std::size_t LengthSize(std::size_t length) {
+    std::size_t size = 1;
+    for (; length >= 0x80; length >>= 7) {
+        ++size;
+    }
+    return size;
+}
+
+char* WriteLength(char* at, std::size_t length) {
+    for (; length >= 0x80; length >>= 7) {
+        *at++ = static_cast<char>((length & 0x7F) | 0x80);
+    }
+    *at++ = static_cast<char>(length);
+    return at;
+}
 
 void AppendLength(std::string& record, std::size_t length) {
-    while (length >= 0x80) {
-        record += static_cast<char>((length & 0x7F) | 0x80);
-        length >>= 7;
-    }
-    record += static_cast<char>(length);
+    char bytes[10];
+    record.append(bytes, static_cast<std::size_t>(WriteLength(bytes, length) - bytes));
 }
 
 std::size_t ReadLength(const char*& at) {
@@ -58,16 +75,19 @@ std::size_t ReadLength(const char*& at) {
     }
 }
 
-// The text of column col in the record at record, and where the record ends when col is the
-// column count.
-std::string_view CellInRecord(const char* record, int col) {
-    for (int c = 0;; ++c) {
+// Where the cell col of the record at record starts (its length first).
+const char* CellStart(const char* record, int col) {
+    for (int c = 0; c < col; ++c) {
         const std::size_t length = ReadLength(record);
-        if (c == col) {
-            return {record, length};
-        }
         record += length;
     }
+    return record;
+}
+
+std::string_view CellInRecord(const char* record, int col) {
+    const char* at = CellStart(record, col);
+    const std::size_t length = ReadLength(at);
+    return {at, length};
 }
 
 }  // namespace
@@ -107,36 +127,64 @@ std::string_view TStringGridCells::CellView(int col, int row) const {
     if (col < 0 || col >= m_colCount || row < 0 || static_cast<std::size_t>(row) >= m_rows.size()) {
         return {};
     }
-    const RecordPlace& place = m_rows[static_cast<std::size_t>(row)];
-    if (place.chunk == NoChunk) {
-        return {};
-    }
-    return CellInRecord(m_chunks[place.chunk].bytes.get() + place.offset, col);
+    const RecordPlace place = m_rows[static_cast<std::size_t>(row)];
+    return place == NoRecord ? std::string_view() : CellInRecord(RecordStart(place), col);
 }
 
-std::string_view TStringGridCells::Record(const RecordPlace& place) const {
-    if (place.chunk == NoChunk) {
-        return {};
+const char* TStringGridCells::RecordStart(RecordPlace place) const {
+    if (place & LargeRecord) {
+        return m_large[place & ~LargeRecord].data();
     }
-    const char* start = m_chunks[place.chunk].bytes.get() + place.offset;
-    const std::string_view last = CellInRecord(start, m_colCount - 1);
-    return {start, static_cast<std::size_t>(last.data() + last.size() - start)};
+    return m_chunks[place >> ChunkBits].get() + (place & (ChunkSize - 1));
 }
 
-TStringGridCells::RecordPlace TStringGridCells::Allocate(std::size_t size) {
-    if (m_chunks.empty() || m_chunks.back().used + size > m_chunks.back().capacity) {
-        Chunk chunk;
-        chunk.capacity = std::max(ChunkSize, size);
+TStringGridCells::RecordPlace TStringGridCells::Store(std::string_view record) {
+    const bool full = m_chunks.empty() || m_lastChunkUsed + record.size() > ChunkSize;
+    if (record.size() > MaxChunkedRecord || (full && m_chunks.size() == MaxChunks)) {
+        m_large.emplace_back(record);
+        return LargeRecord | static_cast<RecordPlace>(m_large.size() - 1);
+    }
+    if (full) {
         // Left uninitialised: pages cost memory only once records are written into them.
-        chunk.bytes.reset(new char[chunk.capacity]);
-        m_chunks.push_back(std::move(chunk));
+        if (!m_chunks.empty()) {
+            m_usedBytes += ChunkSize - m_lastChunkUsed;  // the end of the last chunk stays unused
+        }
+        m_chunks.emplace_back(new char[ChunkSize]);
+        m_lastChunkUsed = 0;
     }
-    Chunk& chunk = m_chunks.back();
-    const RecordPlace place{static_cast<std::uint32_t>(m_chunks.size() - 1),
-                            static_cast<std::uint32_t>(chunk.used)};
-    chunk.used += size;
-    m_usedBytes += size;
+    const auto place =
+        static_cast<RecordPlace>(((m_chunks.size() - 1) << ChunkBits) | m_lastChunkUsed);
+    std::memcpy(m_chunks.back().get() + m_lastChunkUsed, record.data(), record.size());
+    m_lastChunkUsed += record.size();
+    m_usedBytes += record.size();
+    m_liveBytes += record.size();
     return place;
+}
+
+bool TStringGridCells::EditLastRecord(RecordPlace place, int col, std::string_view text) {
+    if ((place & LargeRecord) || (place >> ChunkBits) + 1 != m_chunks.size()) {
+        return false;
+    }
+    char* record = m_chunks.back().get() + (place & (ChunkSize - 1));
+    char* start = const_cast<char*>(CellStart(record, col));
+    const char* at = start;
+    const std::size_t oldLength = ReadLength(at);
+    char* end = const_cast<char*>(at) + oldLength;
+    char* recordEnd = const_cast<char*>(CellStart(end, m_colCount - 1 - col));
+    if (recordEnd != m_chunks.back().get() + m_lastChunkUsed) {
+        return false;
+    }
+    const std::size_t newSize = LengthSize(text.size()) + text.size();
+    const std::size_t oldSize = static_cast<std::size_t>(end - start);
+    if (m_lastChunkUsed - oldSize + newSize > ChunkSize) {
+        return false;
+    }
+    std::memmove(start + newSize, end, static_cast<std::size_t>(recordEnd - end));
+    std::memcpy(WriteLength(start, text.size()), text.data(), text.size());
+    m_lastChunkUsed = m_lastChunkUsed - oldSize + newSize;
+    m_usedBytes = m_usedBytes - oldSize + newSize;
+    m_liveBytes = m_liveBytes - oldSize + newSize;
+    return true;
 }
 
 void TStringGridCells::SetCell(int col, int row, std::string_view text) {
@@ -148,32 +196,37 @@ void TStringGridCells::SetCell(int col, int row, std::string_view text) {
         if (text.empty()) {
             return;
         }
-        m_rows.resize(at + 1);
-    }
-    m_scratch.clear();
-    for (int c = 0; c < m_colCount; ++c) {
-        const std::string_view cell = c == col ? text : CellView(c, row);
-        AppendLength(m_scratch, cell.size());
-        m_scratch.append(cell);
+        m_rows.resize(at + 1, NoRecord);
     }
     RecordPlace& place = m_rows[at];
-    const std::string_view old = Record(place);
-    const std::size_t size = m_scratch.size();
-    Chunk* chunk = place.chunk == NoChunk ? nullptr : &m_chunks[place.chunk];
-    if (chunk && place.chunk + 1 == m_chunks.size() && place.offset + old.size() == chunk->used &&
-        place.offset + size <= chunk->capacity) {
-        // The last record written (a grid filled row by row) grows or shrinks where it is.
-        chunk->used = place.offset + size;
-        m_usedBytes = m_usedBytes - old.size() + size;
-    } else if (size > old.size()) {
-        place = Allocate(size);
-        chunk = &m_chunks[place.chunk];
-    }
-    std::memcpy(chunk->bytes.get() + place.offset, m_scratch.data(), size);
-    m_liveBytes = m_liveBytes - old.size() + size;
-    // Rewritten rows leave their old records behind; once those outweigh the rest, pack.
-    if (m_usedBytes - m_liveBytes > std::max(m_liveBytes, ChunkSize)) {
-        Rebuild(m_colCount);
+    // A grid filled row by row only ever edits the last record, where it lies.
+    if (place == NoRecord || !EditLastRecord(place, col, text)) {
+        m_scratch.clear();
+        for (int c = 0; c < m_colCount; ++c) {
+            const std::string_view cell = c == col ? text : CellView(c, row);
+            AppendLength(m_scratch, cell.size());
+            m_scratch.append(cell);
+        }
+        if (place == NoRecord) {
+            place = Store(m_scratch);
+        } else if (place & LargeRecord) {
+            m_large[place & ~LargeRecord] = m_scratch;
+        } else {
+            const char* start = RecordStart(place);
+            const std::string_view last = CellInRecord(start, m_colCount - 1);
+            const auto oldSize = static_cast<std::size_t>(last.data() + last.size() - start);
+            if (m_scratch.size() <= oldSize) {
+                std::memcpy(const_cast<char*>(start), m_scratch.data(), m_scratch.size());
+                m_liveBytes -= oldSize - m_scratch.size();
+            } else {
+                m_liveBytes -= oldSize;
+                place = Store(m_scratch);
+            }
+        }
+        // Rewritten rows leave their old records behind; once those outweigh the rest, pack.
+        if (m_usedBytes - m_liveBytes > std::max(m_liveBytes, ChunkSize)) {
+            Rebuild(m_colCount);
+        }
     }
     if (row < m_rowCount) {
         const QModelIndex cell = index(row, col);
@@ -182,26 +235,28 @@ void TStringGridCells::SetCell(int col, int row, std::string_view text) {
 }
 
 void TStringGridCells::Rebuild(int columns) {
-    std::vector<Chunk> old = std::move(m_chunks);
+    const std::vector<std::unique_ptr<char[]>> oldChunks = std::move(m_chunks);
+    const std::vector<std::string> oldLarge = std::move(m_large);
     m_chunks.clear();
+    m_large.clear();
+    m_lastChunkUsed = 0;
     m_usedBytes = 0;
     m_liveBytes = 0;
     const int kept = std::min(columns, m_colCount);
     for (RecordPlace& place : m_rows) {
-        if (place.chunk == NoChunk) {
+        if (place == NoRecord) {
             continue;
         }
-        const char* record = old[place.chunk].bytes.get() + place.offset;
+        const char* record = (place & LargeRecord)
+                                 ? oldLarge[place & ~LargeRecord].data()
+                                 : oldChunks[place >> ChunkBits].get() + (place & (ChunkSize - 1));
         m_scratch.clear();
         for (int c = 0; c < columns; ++c) {
             const std::string_view cell = c < kept ? CellInRecord(record, c) : std::string_view();
             AppendLength(m_scratch, cell.size());
             m_scratch.append(cell);
         }
-        place = Allocate(m_scratch.size());
-        std::memcpy(m_chunks[place.chunk].bytes.get() + place.offset, m_scratch.data(),
-                    m_scratch.size());
-        m_liveBytes += m_scratch.size();
+        place = Store(m_scratch);
     }
     m_colCount = columns;
 }

@@ -52,32 +52,30 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
-    // Where a row's record is: a chunk of storage and the offset in it. A record holds, for each
-    // column, the text's length (7 bits a byte, low bits first) and then its bytes.
-    struct RecordPlace {
-        std::uint32_t chunk = NoChunk;
-        std::uint32_t offset = 0;
-    };
-    static constexpr std::uint32_t NoChunk = 0xFFFFFFFF;
-    struct Chunk {
-        std::unique_ptr<char[]> bytes;
-        std::size_t capacity = 0;
-        std::size_t used = 0;
-    };
+    // Where a row's record is: an offset into the chunks of storage, or, with LargeRecord set, an
+    // index into m_large. A record holds, for each column, the text's length (7 bits a byte, low
+    // bits first) and then its bytes.
+    using RecordPlace = std::uint32_t;
+    static constexpr RecordPlace NoRecord = 0xFFFFFFFF;
+    static constexpr RecordPlace LargeRecord = 0x80000000;
 
     // The text of a cell; valid until the next write.
     std::string_view CellView(int col, int row) const;
-    // The bytes of a row's record (empty for a row never written).
-    std::string_view Record(const RecordPlace& place) const;
-    // Room for size bytes at the end of the storage.
-    RecordPlace Allocate(std::size_t size);
+    // Where the record at place starts.
+    const char* RecordStart(RecordPlace place) const;
+    // Where a record for size bytes goes, in the chunks while they have room, else in m_large.
+    RecordPlace Store(std::string_view record);
+    // Rewrites a cell of the last record of the chunks where it is; false when it cannot grow.
+    bool EditLastRecord(RecordPlace place, int col, std::string_view text);
     // Writes every record again, packed, with columns cells each.
     void Rebuild(int columns);
 
     std::deque<RecordPlace> m_rows;  // one per row ever written
-    std::vector<Chunk> m_chunks;
+    std::vector<std::unique_ptr<char[]>> m_chunks;
+    std::vector<std::string> m_large;  // records too large for a chunk
+    std::size_t m_lastChunkUsed = 0;
     std::size_t m_usedBytes = 0;  // bytes taken in the chunks, by records and by their leftovers
-    std::size_t m_liveBytes = 0;  // bytes of the current records
+    std::size_t m_liveBytes = 0;  // bytes of the current records in the chunks
     std::string m_scratch;        // a record being put together
     int m_colCount = 5;
     int m_rowCount = 1;
@@ -106,9 +104,7 @@ public:
     /// The text of a cell (CP932).
     std::string Cells(int col, int row) const { return m_cells->Cell(col, row); }
     /// Writes the text (CP932) of a cell.
-    void SetCells(int col, int row, std::string text) {
-        m_cells->SetCell(col, row, std::move(text));
-    }
+    void SetCells(int col, int row, std::string_view text) { m_cells->SetCell(col, row, text); }
     /// Sets the grid options (TGridOption flags).
     void SetOptions(int options);
     /// Sets which scroll bars are shown.
