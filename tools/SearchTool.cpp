@@ -1,5 +1,7 @@
 // mitsuketarou-search: the directory search for terminals and scripts, with the window's rules.
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -50,7 +52,15 @@ class Output {
 public:
     static constexpr std::size_t Capacity = 1 << 20;
 
-    Output() : m_buffer(new char[Capacity]) {}
+    Output() : m_buffer(new char[Capacity]) {
+        // A pipe as large as the buffer takes a whole write while its reader is still busy with
+        // the last one, so the two run side by side (with the usual 64 KiB, every row out took
+        // half as long again). Where the system refuses, the pipe works as it is.
+        struct stat info {};
+        if (::fstat(STDOUT_FILENO, &info) == 0 && S_ISFIFO(info.st_mode)) {
+            ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, static_cast<int>(Capacity));
+        }
+    }
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
 
