@@ -43,7 +43,8 @@ constexpr std::size_t Cp932Utf8Bound(std::size_t size) {
 /// what it wrote.
 char* DecodeCp932(std::string_view cp932, char* out, Controls controls);
 
-/// Encodes UTF-8 text as CP932. Throws EncodingError on the first character CP932 cannot hold.
+/// Encodes UTF-8 text as CP932. Throws EncodingError on the first character CP932 cannot hold, or
+/// on bytes that are not well-formed UTF-8 (overlong forms, surrogates, values past U+10FFFF).
 std::string Utf8ToCp932(std::string_view utf8);
 
 /// Whether byte starts a double-byte CP932 character (0x81–0x9F, 0xE0–0xFC).
