@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -34,6 +35,21 @@ public:
 };
 
 const std::string NoText;
+
+// The line between two cells, right of and below each cell, as wide as the grid draws it.
+constexpr int GridLineWidth = 1;
+
+// The vertical scroll bar as wide as the desktop's, which the grid's width was laid out for: four
+// columns and the bar fill the inside of the border exactly.
+class GridScrollBar : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+    QSize sizeHint() const override {
+        QSize size = QScrollBar::sizeHint();
+        size.setWidth(17);
+        return size;
+    }
+};
 
 }  // namespace
 
@@ -130,6 +146,9 @@ TStringGrid::TStringGrid(QWidget* parent)
     : TControlBase<QTableView>(parent), m_cells(new TStringGridCells(this)) {
     setModel(m_cells);
     setItemDelegate(new CellDelegate(this));
+    // A sunken two-pixel border inside the grid's bounds, the cells right inside it.
+    setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+    setVerticalScrollBar(new GridScrollBar(Qt::Vertical, this));
     horizontalHeader()->hide();
     verticalHeader()->hide();
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -152,12 +171,22 @@ void TStringGrid::SetRowCount(int rows) {
     m_cells->SetRowCount(rows);
 }
 
+// A row or column takes its own size plus the grid line after it, so the cells keep the sizes the
+// window asks for and the lines fall between them.
 void TStringGrid::SetDefaultRowHeight(int height) {
-    verticalHeader()->setDefaultSectionSize(height);
+    verticalHeader()->setDefaultSectionSize(height + GridLineWidth);
 }
 
 void TStringGrid::SetColWidths(int col, int width) {
-    setColumnWidth(col, width);
+    setColumnWidth(col, width + GridLineWidth);
+}
+
+int TStringGrid::ColWidths(int col) const {
+    return columnWidth(col) - GridLineWidth;
+}
+
+int TStringGrid::DefaultRowHeight() const {
+    return verticalHeader()->defaultSectionSize() - GridLineWidth;
 }
 
 void TStringGrid::SetOptions(int options) {
