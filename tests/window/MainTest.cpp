@@ -431,16 +431,15 @@ void MainTest::creditLineShowsAHandWhileHovered() {
 }
 
 void MainTest::creditLineOpensTheHomePageAndIgnoresFailure() {
-    std::vector<std::pair<std::string, std::string>> opened;
-    SetShellHook([&](const std::string& operation, const std::string& file) {
-        opened.emplace_back(operation, file);
-        return HINSTANCE{2};  // the desktop could not open it
+    std::vector<QUrl> opened;
+    SetOpenUrlHook([&](const QUrl& url) {
+        opened.push_back(url);
+        return false;  // the desktop could not open it
     });
     QTest::mouseClick(m_form->Label7, Qt::LeftButton, Qt::NoModifier, QPoint(10, 5));
-    SetShellHook({});
+    SetOpenUrlHook({});
     QCOMPARE(opened.size(), std::size_t{1});
-    QCOMPARE(opened[0].first, std::string("Open"));
-    QCOMPARE(opened[0].second, std::string(MakerHomePage));
+    QCOMPARE(opened[0], QUrl(QString::fromStdString(MakerHomePage())));
     QCOMPARE(m_reports.size(), std::size_t{0});
     QVERIFY(m_form->isVisible());
 }
