@@ -66,6 +66,7 @@ private slots:
     void focusCharactersMoveAndAreSwallowed_data();
     void focusCharactersMoveAndAreSwallowed();
     void shiftEnterOnTheSearchButtonMovesOn();
+    void focusMarkShowsAfterEnterAndAfterASearch();
     void keyboardFocusSelectsTheTextAndAClickDoesNot();
     void arrowsMoveTheCaretInABoxAndTheFocusOnAButton();
     void letterCOnAButtonCloses_data();
@@ -342,6 +343,33 @@ void MainTest::shiftEnterOnTheSearchButtonMovesOn() {
     QTest::keyClick(m_form->BitBtn2, Qt::Key_Return, Qt::ShiftModifier);
     QTRY_COMPARE(QApplication::focusWidget(), m_form->Edit1);
     QVERIFY(!m_form->Label8->Visible());
+}
+
+namespace {
+
+// Whether the style is asked to draw the focus mark of widget.
+bool FocusMarkShown(const QWidget* widget) {
+    QStyleOption option;
+    option.initFrom(widget);
+    return (option.state & QStyle::State_HasFocus) &&
+           (option.state & QStyle::State_KeyboardFocusChange);
+}
+
+}  // namespace
+
+// A keyboard user sees where the next Enter goes: on the search button after Enter walked there,
+// on the clear button after a search, even one started with the mouse.
+void MainTest::focusMarkShowsAfterEnterAndAfterASearch() {
+    m_form->setAttribute(Qt::WA_KeyboardFocusChange, false);
+    for (QWidget* next : {Control(1), Control(2), Control(3), Control(4)}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(QApplication::focusWidget(), next);
+    }
+    QVERIFY(FocusMarkShown(m_form->BitBtn2));
+    m_form->setAttribute(Qt::WA_KeyboardFocusChange, false);
+    Search();
+    QCOMPARE(QApplication::focusWidget(), m_form->BitBtn3);
+    QVERIFY(FocusMarkShown(m_form->BitBtn3));
 }
 
 void MainTest::keyboardFocusSelectsTheTextAndAClickDoesNot() {
