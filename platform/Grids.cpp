@@ -60,19 +60,10 @@ void TStringGridCells::SetColCount(int columns) {
     if (columns == m_colCount) {
         return;
     }
+    // Columns are set up before any text is written, so nothing is carried over.
     beginResetModel();
-    const int rows = static_cast<int>(m_cells.size() / static_cast<std::size_t>(m_colCount));
-    std::vector<std::string> old = std::move(m_cells);
-    const int oldColCount = m_colCount;
     m_colCount = columns;
-    m_cells.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns), {});
-    for (int row = 0; row < rows; ++row) {
-        for (int col = 0; col < std::min(columns, oldColCount); ++col) {
-            m_cells[CellIndex(col, row)] = std::move(
-                old[static_cast<std::size_t>(row) * static_cast<std::size_t>(oldColCount) +
-                    static_cast<std::size_t>(col)]);
-        }
-    }
+    m_cells.clear();
     endResetModel();
 }
 

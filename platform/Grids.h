@@ -29,7 +29,7 @@ class TStringGridCells : public QAbstractTableModel {
 public:
     explicit TStringGridCells(QObject* parent);
 
-    /// Sets the number of columns.
+    /// Sets the number of columns; a change empties every cell.
     void SetColCount(int columns);
     /// The number of columns.
     int ColCount() const { return m_colCount; }
@@ -63,7 +63,7 @@ class TStringGrid : public TControlBase<QTableView> {
 public:
     explicit TStringGrid(QWidget* parent);
 
-    /// Sets the number of columns.
+    /// Sets the number of columns; a change empties every cell.
     void SetColCount(int columns);
     /// The number of columns.
     int ColCount() const { return m_cells->ColCount(); }

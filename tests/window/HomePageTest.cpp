@@ -30,25 +30,30 @@ void HomePageTest::pageIsTheFirstThatExists_data() {
     QTest::addColumn<QString>("programFolder");
     QTest::addColumn<QStringList>("pages");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("installed") << "" << "prefix/lib/mitsuketarou/"
+    QTest::newRow("installed") << ""
+                               << "prefix/lib/mitsuketarou/"
                                << QStringList{"prefix/share/doc/mitsuketarou/about.html"}
                                << "prefix/share/doc/mitsuketarou/about.html";
-    QTest::newRow("build tree") << "" << "build/bin/"
+    QTest::newRow("build tree") << ""
+                                << "build/bin/"
                                 << QStringList{"build/share/doc/mitsuketarou/about.html"}
                                 << "build/share/doc/mitsuketarou/about.html";
     QTest::newRow("installed before the build tree")
-        << "" << "a/b/c/" << QStringList{"a/share/doc/mitsuketarou/about.html",
-                                         "a/b/share/doc/mitsuketarou/about.html"}
+        << ""
+        << "a/b/c/"
+        << QStringList{"a/share/doc/mitsuketarou/about.html",
+                       "a/b/share/doc/mitsuketarou/about.html"}
         << "a/share/doc/mitsuketarou/about.html";
-    QTest::newRow("neither: the installed place")
-        << "" << "prefix/lib/mitsuketarou/" << QStringList{}
-        << "prefix/share/doc/mitsuketarou/about.html";
+    QTest::newRow("neither: the installed place") << ""
+                                                  << "prefix/lib/mitsuketarou/" << QStringList{}
+                                                  << "prefix/share/doc/mitsuketarou/about.html";
     QTest::newRow("a folder of that name is no page")
-        << "" << "build/bin/" << QStringList{"build/share/doc/mitsuketarou/about.html/"}
+        << ""
+        << "build/bin/" << QStringList{"build/share/doc/mitsuketarou/about.html/"}
         << "share/doc/mitsuketarou/about.html";
     QTest::newRow("configured web address")
-        << "https://example.org/mitsuketarou/" << "prefix/lib/mitsuketarou/"
-        << QStringList{"prefix/share/doc/mitsuketarou/about.html"}
+        << "https://example.org/mitsuketarou/"
+        << "prefix/lib/mitsuketarou/" << QStringList{"prefix/share/doc/mitsuketarou/about.html"}
         << "https://example.org/mitsuketarou/";
 }
 
@@ -70,9 +75,8 @@ void HomePageTest::pageIsTheFirstThatExists() {
             dir.Write(fs::relative(path, root).string(), "<html></html>");
         }
     }
-    const std::string found = MakerHomePageFor(configured.toStdString(),
-                                               root + programFolder.toStdString(),
-                                               {Installed, Built});
+    const std::string found = MakerHomePageFor(
+        configured.toStdString(), root + programFolder.toStdString(), {Installed, Built});
     const std::string want = expected.startsWith(QStringLiteral("https:"))
                                  ? expected.toStdString()
                                  : FileUrl(root + expected.toStdString());
@@ -84,8 +88,8 @@ void HomePageTest::fileUrlIsPlainAscii_data() {
     QTest::addColumn<QString>("url");
     QTest::newRow("plain") << QByteArray("/usr/share/doc/mitsuketarou/about.html")
                            << "file:///usr/share/doc/mitsuketarou/about.html";
-    QTest::newRow("space and percent") << QByteArray("/opt/my apps/100%/a.html")
-                                       << "file:///opt/my%20apps/100%25/a.html";
+    QTest::newRow("space and percent")
+        << QByteArray("/opt/my apps/100%/a.html") << "file:///opt/my%20apps/100%25/a.html";
     QTest::newRow("UTF-8 folder") << QByteArray("/home/\xE5\xA4\xAA/a.html")
                                   << "file:///home/%E5%A4%AA/a.html";
     QTest::newRow("characters of a query or fragment")
