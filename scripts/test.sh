@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/deps.sh
-jobs=$(nproc)
+jobs=${MITSUKETAROU_JOBS:-$(nproc)}
 
 run_suite() {
     local dir=$1

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 
+#include <stdexcept>
 #include <vector>
 
 #include "Dialogs.h"
@@ -20,8 +21,12 @@ private slots:
 
 // With no file descriptor to spare, the converter's tables cannot be loaded.
 void StartUpTest::withoutCp932StartUpExplainsAndStops() {
-    std::vector<ShownDialog> shown;
-    SetDialogHook([&](const ShownDialog& dialog) { shown.push_back(dialog); });
+    // The sanitizers' type check needs a descriptor the first time it meets a type; it meets the
+    // failure's type here, while there are descriptors to be had.
+    const std::runtime_error sample("sample");
+    const std::exception& asException = sample;
+    QVERIFY(asException.what() != nullptr);
+
     int lowestFree = 0;
     while (::fcntl(lowestFree, F_GETFD) != -1) {
         ++lowestFree;
@@ -30,6 +35,8 @@ void StartUpTest::withoutCp932StartUpExplainsAndStops() {
     QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
     rlimit none = saved;
     none.rlim_cur = static_cast<rlim_t>(lowestFree);
+    std::vector<ShownDialog> shown;
+    SetDialogHook([&](const ShownDialog& dialog) { shown.push_back(dialog); });
     QCOMPARE(::setrlimit(RLIMIT_NOFILE, &none), 0);
     const bool prepared = PrepareTextsOrExplain();
     QCOMPARE(::setrlimit(RLIMIT_NOFILE, &saved), 0);
