@@ -18,6 +18,8 @@
 #include "Dialogs.h"
 #include "Forms.h"
 #include "Grids.h"
+#include "ModalBox.h"
+#include "ScopeExit.h"
 #include "Sjis.h"
 #include "TempDir.h"
 #include "WinApi.h"
@@ -35,6 +37,8 @@ private slots:
     void editRefusesWhatCp932CannotHold();
     void screenCursorHasOneOverrideAtMost();
     void failureLeavingAHandlerIsReported();
+    void closingPartFailureIsReported_data();
+    void closingPartFailureIsReported();
     void errorBoxShowsPlainTextWithStopIcon();
     void informationDialogAnswersEscape();
     void fileAgePacksTheLocalLastWriteTime_data();
@@ -158,24 +162,55 @@ void PlatformTest::failureLeavingAHandlerIsReported() {
     QCOMPARE(shown[1].text, QStringLiteral("I/O エラー (32)"));
 }
 
-// The real boxes, not the seam: closed from a timer once they are up.
+void PlatformTest::closingPartFailureIsReported_data() {
+    QTest::addColumn<bool>("handlerFails");
+    QTest::addColumn<QStringList>("reports");
+    QTest::newRow("the closing part alone")
+        << false << QStringList{QStringLiteral("後始末に失敗しました.")};
+    QTest::newRow("while the handler's own failure travels")
+        << true
+        << QStringList{QStringLiteral("後始末に失敗しました."),
+                       QStringLiteral("検索に失敗しました.")};
+}
+
+// A closing part that fails, even while another failure unwinds the handler, is reported: the
+// program goes on instead of ending.
+void PlatformTest::closingPartFailureIsReported() {
+    QFETCH(bool, handlerFails);
+    QFETCH(QStringList, reports);
+    QStringList shown;
+    SetDialogHook([&](const ShownDialog& dialog) { shown.push_back(dialog.text); });
+    bool closed = false;
+    TBitBtn button(nullptr);
+    button.OnClick = [&](TObject*) {
+        const ScopeExit closing([&] {
+            closed = true;
+            throw std::runtime_error(Sjis("後始末に失敗しました"));
+        });
+        if (handlerFails) {
+            throw std::runtime_error(Sjis("検索に失敗しました"));
+        }
+    };
+    QTest::mouseClick(&button, Qt::LeftButton);
+    SetDialogHook({});
+    QVERIFY(closed);
+    QCOMPARE(shown, reports);
+}
+
+// The real boxes, not the seam: answered once they are up.
 void PlatformTest::errorBoxShowsPlainTextWithStopIcon() {
-    QMessageBox* seen = nullptr;
     Qt::TextFormat format = Qt::AutoText;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString text;
-    QTimer::singleShot(0, [&] {
-        seen = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (seen) {
-            format = seen->textFormat();
-            icon = seen->icon();
-            text = seen->text();
-            seen->button(QMessageBox::Ok)->click();
-        }
+    const WhenBoxShown answer([&](QMessageBox* box) {
+        format = box->textFormat();
+        icon = box->icon();
+        text = box->text();
+        box->button(QMessageBox::Ok)->click();
     });
     ShowErrorBox(QStringLiteral("ミツケタロウ"),
                  QStringLiteral("<b>'x'</b> は整数ではありません."));
-    QVERIFY(seen != nullptr);
+    QVERIFY(answer.Seen());
     QCOMPARE(format, Qt::PlainText);
     QCOMPARE(icon, QMessageBox::Critical);
     QCOMPARE(text, QStringLiteral("<b>'x'</b> は整数ではありません."));
@@ -184,14 +219,13 @@ void PlatformTest::errorBoxShowsPlainTextWithStopIcon() {
 void PlatformTest::informationDialogAnswersEscape() {
     QString caption;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QTimer::singleShot(0, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            caption = box->windowTitle();
-            icon = box->icon();
-            QTest::keyClick(box, Qt::Key_Escape);
-        }
+    const WhenBoxShown answer([&](QMessageBox* box) {
+        caption = box->windowTitle();
+        icon = box->icon();
+        QTest::keyClick(box, Qt::Key_Escape);
     });
     QCOMPARE(MessageDlg(Sjis("ご注意ください。"), mtInformation, mbOK, 0), int(mrOk));
+    QVERIFY(answer.Seen());
     QCOMPARE(caption, QStringLiteral("情報"));
     QCOMPARE(icon, QMessageBox::Information);
 }
@@ -261,7 +295,11 @@ void PlatformTest::postedFocusMoveWaitsForTheEventLoop() {
     // With nothing else to go to, the focus stays where it is.
     last->setEnabled(false);
     QVERIFY(PostMessageA(form.Handle(), WM_NEXTDLGCTL, 1, 0));
-    QTest::qWait(20);
+    // Posted events come in order: once a later one has arrived, the focus move has been made.
+    bool after = false;
+    QMetaObject::invokeMethod(
+        &form, [&] { after = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY(after);
     QCOMPARE(QApplication::focusWidget(), first);
 }
 
