@@ -49,7 +49,8 @@ export DISPLAY=":$(cat "$work/display")"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS XDG_CURRENT_DESKTOP
 export QT_ENABLE_HIGHDPI_SCALING=0 PATH="$work/fakebin:$PATH"
 
-"$work/bin/mitsuketarou" >"$work/app.log" 2>&1 &
+# The shipped sample is stamped 09:00 Japan time, so the program runs as a user in Japan would.
+TZ=Asia/Tokyo "$work/bin/mitsuketarou" >"$work/app.log" 2>&1 &
 app_pid=$!
 wid=$(timeout 20 xdotool search --sync --onlyvisible --name 'ミツケタロウ Ver2.3' | head -n 1) ||
     fail "the window did not appear: $(cat "$work/app.log")"
