@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -90,6 +91,21 @@ std::string_view CellInRecord(const char* record, int col) {
     return {at, length};
 }
 
+// The line between two cells, right of and below each cell, as wide as the grid draws it.
+constexpr int GridLineWidth = 1;
+
+// The vertical scroll bar as wide as the desktop's, which the grid's width was laid out for: four
+// columns and the bar fill the inside of the border exactly.
+class GridScrollBar : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+    QSize sizeHint() const override {
+        QSize size = QScrollBar::sizeHint();
+        size.setWidth(17);
+        return size;
+    }
+};
+
 }  // namespace
 
 TStringGridCells::TStringGridCells(QObject* parent) : QAbstractTableModel(parent) {}
@@ -99,8 +115,16 @@ void TStringGridCells::SetColCount(int columns) {
     if (columns == m_colCount) {
         return;
     }
+    // Columns are set up before any text is written, so nothing is carried over.
     beginResetModel();
-    Rebuild(columns);
+    m_colCount = columns;
+    m_rows.clear();
+    m_chunks.clear();
+    m_large.clear();
+    m_lastChunkUsed = 0;
+    m_lastRow = -1;
+    m_usedBytes = 0;
+    m_liveBytes = 0;
     endResetModel();
 }
 
@@ -250,7 +274,7 @@ void TStringGridCells::SetCell(int col, int row, std::string_view text) {
     }
     // Rewritten rows leave their old records behind; once those outweigh the rest, pack.
     if (m_usedBytes - m_liveBytes > std::max(m_liveBytes, ChunkSize)) {
-        Rebuild(m_colCount);
+        Pack();
     }
     NotifyChanged(col, row);
 }
@@ -286,7 +310,7 @@ void TStringGridCells::NotifyChanged(int col, int row) {
     }
 }
 
-void TStringGridCells::Rebuild(int columns) {
+void TStringGridCells::Pack() {
     const std::vector<std::unique_ptr<char[]>> oldChunks = std::move(m_chunks);
     const std::vector<std::string> oldLarge = std::move(m_large);
     m_chunks.clear();
@@ -295,23 +319,17 @@ void TStringGridCells::Rebuild(int columns) {
     m_lastRow = -1;
     m_usedBytes = 0;
     m_liveBytes = 0;
-    const int kept = std::min(columns, m_colCount);
-    m_colCount = columns;
     for (std::size_t row = 0; row < m_rows.size(); ++row) {
         RecordPlace& place = m_rows[row];
         if (place == NoRecord) {
             continue;
         }
-        const char* record = (place & LargeRecord)
-                                 ? oldLarge[place & ~LargeRecord].data()
-                                 : oldChunks[place >> ChunkBits].get() + (place & (ChunkSize - 1));
-        m_scratch.clear();
-        for (int c = 0; c < columns; ++c) {
-            const std::string_view cell = c < kept ? CellInRecord(record, c) : std::string_view();
-            AppendLength(m_scratch, cell.size());
-            m_scratch.append(cell);
-        }
-        place = Store(static_cast<int>(row), m_scratch);
+        const char* start = (place & LargeRecord)
+                                ? oldLarge[place & ~LargeRecord].data()
+                                : oldChunks[place >> ChunkBits].get() + (place & (ChunkSize - 1));
+        const std::string_view last = CellInRecord(start, m_colCount - 1);
+        place = Store(static_cast<int>(row),
+                      {start, static_cast<std::size_t>(last.data() + last.size() - start)});
     }
 }
 
@@ -334,6 +352,9 @@ TStringGrid::TStringGrid(QWidget* parent)
     : TControlBase<QTableView>(parent), m_cells(new TStringGridCells(this)) {
     setModel(m_cells);
     setItemDelegate(new CellDelegate(this));
+    // A sunken two-pixel border inside the grid's bounds, the cells right inside it.
+    setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+    setVerticalScrollBar(new GridScrollBar(Qt::Vertical, this));
     horizontalHeader()->hide();
     verticalHeader()->hide();
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -356,12 +377,22 @@ void TStringGrid::SetRowCount(int rows) {
     m_cells->SetRowCount(rows);
 }
 
+// A row or column takes its own size plus the grid line after it, so the cells keep the sizes the
+// window asks for and the lines fall between them.
 void TStringGrid::SetDefaultRowHeight(int height) {
-    verticalHeader()->setDefaultSectionSize(height);
+    verticalHeader()->setDefaultSectionSize(height + GridLineWidth);
 }
 
 void TStringGrid::SetColWidths(int col, int width) {
-    setColumnWidth(col, width);
+    setColumnWidth(col, width + GridLineWidth);
+}
+
+int TStringGrid::ColWidths(int col) const {
+    return columnWidth(col) - GridLineWidth;
+}
+
+int TStringGrid::DefaultRowHeight() const {
+    return verticalHeader()->defaultSectionSize() - GridLineWidth;
 }
 
 void TStringGrid::SetOptions(int options) {

@@ -9,6 +9,7 @@ packages=(
     qt6-base-dev qt6-qpa-plugins libgl-dev
     fonts-ipafont-gothic
     xvfb xauth xdotool x11-utils imagemagick
+    clang-format-14 tzdata libxcb1-dev
 )
 
 missing=()
