@@ -9,7 +9,11 @@ packages=(
     qt6-base-dev qt6-qpa-plugins libgl-dev
     fonts-ipafont-gothic
     xvfb xauth xdotool x11-utils imagemagick
+    nlohmann-json3-dev libarchive-dev dpkg-dev
 )
+# The data refresh fetches with npm; a node from elsewhere may bring its own npm, which Debian's
+# npm package would conflict with.
+command -v npm >/dev/null || packages+=(npm)
 
 missing=()
 for package in "${packages[@]}"; do
