@@ -15,14 +15,19 @@ public:
 
 /// One branch as the source gives it: codes and kana as written there (UTF-8).
 struct SourceBranch {
+    /// The branch code as written in the source (its "code", or its key).
     std::string code;
+    /// The branch name in full-width katakana.
     std::string kana;
 };
 
 /// One bank as the source gives it, with its branches in source order.
 struct SourceBank {
+    /// The bank code as written in the source.
     std::string code;
+    /// The bank name in full-width katakana.
     std::string kana;
+    /// The bank's branches.
     std::vector<SourceBranch> branches;
 };
 
@@ -30,6 +35,7 @@ struct SourceBank {
 struct ImportSource {
     /// Package name and version for the report, e.g. "zengin-code 1.0.0-p20260824".
     std::string description;
+    /// The banks in source order.
     std::vector<SourceBank> banks;
     /// Problems found while reading (duplicate keys, codes that differ from their keys).
     std::vector<std::string> problems;
@@ -50,8 +56,11 @@ std::string DirectoryName(std::string_view kana);
 
 /// The whole directory file of a source, checked and sorted by bank and branch code.
 struct Directory {
+    /// The file's bytes: CP932, CR LF line ends.
     std::string bytes;
+    /// Banks in the source.
     std::size_t bankCount = 0;
+    /// Branches, one line each.
     std::size_t branchCount = 0;
 };
 
