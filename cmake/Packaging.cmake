@@ -33,3 +33,11 @@ set(CPACK_DEBIAN_PACKAGE_SUGGESTS "npm")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)
+
+# The package's test: its control file, its files and its programs run from it. Not for a
+# sanitizer build, whose programs would depend on the sanitizer runtime.
+if(BUILD_TESTING AND NOT MITSUKETAROU_SANITIZE)
+    add_test(NAME debian_package
+        COMMAND bash ${CMAKE_SOURCE_DIR}/tests/e2e/PackageTest.sh ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
+    set_tests_properties(debian_package PROPERTIES TIMEOUT 120)
+endif()
