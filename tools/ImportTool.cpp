@@ -4,10 +4,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "Cp932.h"
 #include "DataFile.h"
 #include "DirectoryImport.h"
 
@@ -60,6 +62,13 @@ int UsageError(const std::string& problem) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The names are converted with the CP932 tables; without them nothing can be imported.
+    try {
+        PrepareCp932();
+    } catch (const std::exception& error) {
+        WriteSafe(stderr, std::string("mitsuketarou-import: ") + error.what() + "\n");
+        return ExitFailure;
+    }
     bool dryRun = false;
     std::optional<std::string> source;
     std::optional<std::string> target;
