@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QProcess>
 #include <QScrollBar>
 #include <QtTest>
@@ -108,6 +109,12 @@ int StartupChild(int argc, char** argv, const std::string& which) {
         Application->SetTitle("\x83\x7E\x83\x63\x83\x50\x83\x5E\x83\x8D\x83\x45");
         Application->CreateForm(form);
         window = form;
+    } else if (which == "text") {
+        // A bare window with one line of Japanese text: what loading the fonts costs.
+        auto* label = new QLabel(QStringLiteral("ミツケタロウ 検索条件入力"));
+        label->setFont(QFont(QStringLiteral("IPAPGothic"), 12));
+        label->resize(331, 404);
+        window = label;
     } else {
         window = new QWidget;
         window->resize(331, 404);
@@ -279,12 +286,13 @@ void WindowBench::startup() {
         return times[times.size() / 2];
     };
     const double bare = median(QStringLiteral("bare"));
+    const double text = median(QStringLiteral("text"));
     const double form = median(QStringLiteral("form"));
-    QVERIFY(bare > 0 && form > 0);
+    QVERIFY(bare > 0 && text > 0 && form > 0);
     std::printf(
         "STARTUP to first paint: main window %.1f ms, bare Qt window %.1f ms: %.2fx "
-        "(target at most 1.3x)\n",
-        form, bare, form / bare);
+        "(target at most 1.3x); a bare window with Japanese text %.1f ms\n",
+        form, bare, form / bare, text);
     std::fflush(stdout);
 }
 

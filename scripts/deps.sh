@@ -11,6 +11,7 @@ packages=(
     fonts-ipafont-gothic
     xvfb xauth xdotool x11-utils imagemagick
     clang-format-14 tzdata libxcb1-dev
+    hyperfine time
 )
 # The data refresh fetches with npm; a node from elsewhere may bring its own npm, which Debian's
 # npm package would conflict with.
