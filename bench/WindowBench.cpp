@@ -256,7 +256,9 @@ void WindowBench::everyRow() {
         "  RunSearch into cells %9.1f ms\n"
         "  click to handler end %9.1f ms (%.2fx RunSearch alone; target at most 1.5x)\n"
         "  click to first paint %9.1f ms (%.2fx)\n"
-        "  peak above idle window %.1f MB (%.2fx the file; target at most 1.5x), idle %.1f MB\n"
+        "  peak above idle window %.1f MB (%.2fx the file; target for 100 times over at most "
+        "1.5x), "
+        "idle %.1f MB\n"
         "  slowest scroll step  %9.1f ms over %zu steps\n",
         QTest::currentDataTag(), rows, fileMb, runs, aloneMs, Mb(alonePeak), storeMs, handlerMs,
         handlerMs / aloneMs, paintMs, paintMs / aloneMs, Mb(windowPeak), Mb(windowPeak) / fileMb,
