@@ -213,7 +213,10 @@ bool TStringGridCells::EditLastRecord(int row, int col, std::string_view text) {
     }
     char* record = m_chunks.back().get() + m_lastRecordOffset;
     std::memmove(record + starts[c] + newSize, record + starts[c + 1], recordSize - starts[c + 1]);
-    std::memcpy(WriteLength(record + starts[c], text.size()), text.data(), text.size());
+    char* textStart = WriteLength(record + starts[c], text.size());
+    if (!text.empty()) {  // an empty view may hold no pointer at all
+        std::memcpy(textStart, text.data(), text.size());
+    }
     for (std::size_t later = c + 1; later < starts.size(); ++later) {
         starts[later] = starts[later] - oldSize + newSize;
     }
