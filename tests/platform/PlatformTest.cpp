@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
 #include <QMessageBox>
 #include <QtTest>
 
@@ -26,6 +28,15 @@ private slots:
     void gridRowCountBelowOneKeepsOneEmptyRow();
     void editRefusesWhatCp932CannotHold_data();
     void editRefusesWhatCp932CannotHold();
+    void kanaBoxConvertsRomajiAsItIsTyped_data();
+    void kanaBoxConvertsRomajiAsItIsTyped();
+    void kanaBoxConvertsWhatAnInputMethodCommits_data();
+    void kanaBoxConvertsWhatAnInputMethodCommits();
+    void kanaBoxConvertsPastedAndTypedKana_data();
+    void kanaBoxConvertsPastedAndTypedKana();
+    void kanaBoxResolvesPendingLettersWhenLeft();
+    void kanaBoxShowsPendingLettersUnderlined();
+    void codeBoxTakesTextAsItIs();
     void screenCursorHasOneOverrideAtMost();
     void failureLeavingAHandlerIsReported();
     void errorBoxShowsPlainTextWithStopIcon();
@@ -109,6 +120,199 @@ void PlatformTest::editRefusesWhatCp932CannotHold() {
     }
     QCOMPARE(edit.text(), kept);
     QCOMPARE(edit.Text(), ToCp932(kept));
+}
+
+namespace {
+
+// A name box on screen with the focus, as the window makes it.
+struct KanaBox {
+    KanaBox() {
+        edit.SetImeMode(imSKata);
+        edit.show();
+        edit.activateWindow();
+        edit.setFocus();
+    }
+    TEdit edit{nullptr};
+};
+
+// Types text one key event per character; "\b" is Backspace.
+void TypeKeys(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\b')) {
+            QTest::keyClick(widget, Qt::Key_Backspace);
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+    }
+}
+
+void CommitFromInputMethod(QWidget* widget, const QString& preedit, const QString& commit) {
+    QInputMethodEvent composing(preedit, {});
+    QApplication::sendEvent(widget, &composing);
+    QInputMethodEvent committed;
+    committed.setCommitString(commit);
+    QApplication::sendEvent(widget, &committed);
+}
+
+}  // namespace
+
+void PlatformTest::kanaBoxConvertsRomajiAsItIsTyped_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");  // resolved text in the box, pending letters aside
+    QTest::addColumn<QString>("text");   // what the search reads
+    const auto row = [](const char* name, const char* typed, const char* shown, const char* text) {
+        QTest::newRow(name) << QString::fromUtf8(typed) << QString::fromUtf8(shown)
+                            << QString::fromUtf8(text);
+    };
+    row("shinjuku", "shinjuku", "ｼﾝｼﾞｭｸ", "ｼﾝｼﾞｭｸ");
+    row("fairu", "fairu", "ﾌｱｲﾙ", "ﾌｱｲﾙ");
+    row("trailing n waits", "nihon", "ﾆﾎ", "ﾆﾎﾝ");
+    row("pending consonant", "shink", "ｼﾝ", "ｼﾝk");
+    row("backspace takes the pending letter first", "kyok\b", "ｷｮ", "ｷｮ");
+    row("backspace on pending letters, then text", "kak\b\b", "", "");
+    row("backspace inside pending letters", "sh\b", "", "s");
+    row("uppercase resolves and passes", "JAshinA", "JAｼﾝA", "JAｼﾝA");
+    row("digits pass", "kan2", "ｶﾝ2", "ｶﾝ2");
+    row("pending letters before a digit stay", "k1", "k1", "k1");
+    row("long vowel", "se-ta-", "ｾｰﾀｰ", "ｾｰﾀｰ");
+    row("doubled consonant", "hokkaidou", "ﾎｯｶｲﾄﾞｳ", "ﾎｯｶｲﾄﾞｳ");
+    row("space resolves n", "kan ya", "ｶﾝ ﾔ", "ｶﾝ ﾔ");
+}
+
+void PlatformTest::kanaBoxConvertsRomajiAsItIsTyped() {
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(QString, text);
+    KanaBox box;
+    QVERIFY(QTest::qWaitForWindowActive(&box.edit));
+    TypeKeys(&box.edit, typed);
+    QCOMPARE(box.edit.text(), shown);
+    QCOMPARE(box.edit.Text(), ToCp932(text));
+    // Reading the text leaves the pending letters pending.
+    QCOMPARE(box.edit.text(), shown);
+    box.edit.clearFocus();
+    QCOMPARE(box.edit.text(), text);
+}
+
+void PlatformTest::kanaBoxConvertsWhatAnInputMethodCommits_data() {
+    QTest::addColumn<QString>("typedBefore");
+    QTest::addColumn<QString>("commit");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("hiragana") << ""
+                              << "しんじゅく"
+                              << "ｼﾝｼﾞｭｸ";
+    QTest::newRow("katakana, small a as large") << ""
+                                                << "ファイル"
+                                                << "ﾌｱｲﾙ";
+    QTest::newRow("half-width stays") << ""
+                                      << "ﾌｧｲﾙ"
+                                      << "ﾌｧｲﾙ";
+    QTest::newRow("full-width ASCII") << ""
+                                      << "ＪＡ"
+                                      << "JA";
+    QTest::newRow("pending letters resolve first") << "kin"
+                                                   << "ぎんこう"
+                                                   << "ｷﾝｷﾞﾝｺｳ";
+    QTest::newRow("not CP932: refused") << "ｱ"
+                                        << "한"
+                                        << "ｱ";
+}
+
+void PlatformTest::kanaBoxConvertsWhatAnInputMethodCommits() {
+    QFETCH(QString, typedBefore);
+    QFETCH(QString, commit);
+    QFETCH(QString, kept);
+    KanaBox box;
+    TypeKeys(&box.edit, typedBefore);
+    CommitFromInputMethod(&box.edit, commit, commit);
+    QCOMPARE(box.edit.text(), kept);
+    QCOMPARE(box.edit.Text(), ToCp932(kept));
+}
+
+void PlatformTest::kanaBoxConvertsPastedAndTypedKana_data() {
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("hiragana") << "みずほ"
+                              << "ﾐｽﾞﾎ";
+    QTest::newRow("katakana") << "ウォーク"
+                              << "ｳｵｰｸ";
+    QTest::newRow("half-width kana stays") << "ｼﾝｼﾞｭｸ"
+                                           << "ｼﾝｼﾞｭｸ";
+    QTest::newRow("not CP932: refused") << "ｱ한"
+                                        << "";
+}
+
+void PlatformTest::kanaBoxConvertsPastedAndTypedKana() {
+    QFETCH(QString, input);
+    QFETCH(QString, kept);
+    KanaBox pasted;
+    QApplication::clipboard()->setText(input);
+    pasted.edit.paste();
+    QCOMPARE(pasted.edit.text(), kept);
+    // The same characters arriving as key events with text (a compose key, xdotool type); each
+    // is refused or taken on its own.
+    KanaBox typed;
+    TypeKeys(&typed.edit, input);
+    QCOMPARE(typed.edit.text(), kept.isEmpty() ? QStringLiteral("ｱ") : kept);
+}
+
+void PlatformTest::kanaBoxResolvesPendingLettersWhenLeft() {
+    QWidget window;
+    auto* edit = new TEdit(&window);
+    edit->SetImeMode(imSKata);
+    auto* other = new TEdit(&window);
+    other->move(0, 40);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    edit->setFocus();
+    TypeKeys(edit, QStringLiteral("nihon"));
+    QCOMPARE(edit->text(), QStringLiteral("ﾆﾎ"));
+    other->setFocus();
+    QCOMPARE(edit->text(), QStringLiteral("ﾆﾎﾝ"));
+    // A click in the box resolves too, before the caret moves.
+    edit->setFocus();
+    edit->end(false);
+    TypeKeys(edit, QStringLiteral("k"));
+    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(2, edit->height() / 2));
+    QCOMPARE(edit->text(), QStringLiteral("ﾆﾎﾝk"));
+    // Setting the text drops what was pending.
+    TypeKeys(edit, QStringLiteral("s"));
+    edit->SetText(Sjis("ｱ"));
+    QCOMPARE(edit->Text(), Sjis("ｱ"));
+}
+
+void PlatformTest::kanaBoxShowsPendingLettersUnderlined() {
+    KanaBox box;
+    QVERIFY(QTest::qWaitForWindowActive(&box.edit));
+    TypeKeys(&box.edit, QStringLiteral("ka"));
+    const QImage resolved = box.edit.grab().toImage();
+    TypeKeys(&box.edit, QStringLiteral("k"));
+    const QImage pending = box.edit.grab().toImage();
+    QCOMPARE(box.edit.text(), QStringLiteral("ｶ"));
+    // The pending letter is drawn after the text although it is not part of it yet.
+    QVERIFY(pending != resolved);
+    box.edit.clearFocus();
+    QCOMPARE(box.edit.text(), QStringLiteral("ｶk"));
+}
+
+void PlatformTest::codeBoxTakesTextAsItIs() {
+    TEdit edit(nullptr);
+    edit.SetImeMode(imSKata);
+    edit.SetImeMode(imClose);
+    edit.show();
+    edit.setFocus();
+    TypeKeys(&edit, QStringLiteral("shin"));
+    QCOMPARE(edit.text(), QStringLiteral("shin"));
+    QApplication::clipboard()->setText(QStringLiteral("みずほ"));
+    edit.paste();
+    QCOMPARE(edit.text(), QStringLiteral("shinみずほ"));
+    QCOMPARE(edit.testAttribute(Qt::WA_InputMethodEnabled), false);
+    // Still nothing CP932 cannot hold.
+    QApplication::clipboard()->setText(QStringLiteral("한"));
+    edit.paste();
+    QCOMPARE(edit.text(), QStringLiteral("shinみずほ"));
 }
 
 void PlatformTest::screenCursorHasOneOverrideAtMost() {
