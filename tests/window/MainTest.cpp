@@ -383,7 +383,7 @@ void MainTest::typedNamesFindWhatTheirHalfWidthSpellingFinds_data() {
         << 1 << QStringLiteral("fa") << QString() << QStringLiteral("ﾌｱ");
     QTest::newRow("fairu") << 1 << QStringLiteral("fairu") << QString() << QStringLiteral("ﾌｱｲﾙ");
     QTest::newRow("trailing n, searched at once")
-        << 3 << QStringLiteral("honten") << QString() << QStringLiteral("ﾎﾝﾃﾝ");
+        << 3 << QStringLiteral("shin") << QString() << QStringLiteral("ｼﾝ");
     QTest::newRow("input method commit")
         << 1 << QString() << QStringLiteral("みずほ") << QStringLiteral("ﾐｽﾞﾎ");
     QTest::newRow("romaji, then a commit")
@@ -400,7 +400,8 @@ void MainTest::typedNamesFindWhatTheirHalfWidthSpellingFinds() {
         "0001,ﾐｽﾞﾎ,006,ﾎﾝﾃﾝ\r\n"
         "0002,ﾌｱｲﾙ,001,ﾎﾝﾃﾝ\r\n"
         "0002,ﾌｱｲﾙ,011,ｼﾝｼﾞﾕｸﾁﾕｳｵｳ\r\n"
-        "0003,ﾌｧｲﾙ,001,ｼﾝｼﾞｭｸ\r\n");
+        "0003,ﾌｧｲﾙ,001,ｼﾝｼﾞｭｸ\r\n"
+        "0004,ﾐﾂｲ,221,ｼﾌﾞﾔ\r\n");
     const auto rows = [this] {
         QStringList found;
         for (int row = 0; row < m_form->StringGrid1->RowCount(); ++row) {
