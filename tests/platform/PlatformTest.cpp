@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QMenu>
 #include <QMessageBox>
 #include <QtTest>
 
@@ -26,6 +27,9 @@ private slots:
     void windowsUiFaceIsDrawnWithIpaPGothic();
     void gridKeepsCellsApartFromTheRowCount();
     void gridRowCountBelowOneKeepsOneEmptyRow();
+    void gridCopiesTheSelectedRows_data();
+    void gridCopiesTheSelectedRows();
+    void gridContextMenuCopiesAndSelectsAll();
     void editRefusesWhatCp932CannotHold_data();
     void editRefusesWhatCp932CannotHold();
     void kanaBoxConvertsRomajiAsItIsTyped_data();
@@ -94,6 +98,111 @@ void PlatformTest::gridRowCountBelowOneKeepsOneEmptyRow() {
         QCOMPARE(grid.Cells(col, 0), std::string());
     }
     QCOMPARE(grid.Cells(0, 1), std::string("kept"));
+}
+
+namespace {
+
+// A result grid on screen as the window sets it up, with three rows of four texts.
+struct ResultGrid {
+    ResultGrid() {
+        grid.SetColCount(4);
+        grid.SetOptions(goVertLine | goHorzLine | goRangeSelect | goRowSelect);
+        grid.SetDefaultRowHeight(20);
+        grid.resize(300, 200);
+        const char* const rows[][4] = {{"0001", "ﾐｽﾞﾎ", "005", "ｼﾝｼﾞﾕｸ"},
+                                       {"0005", "ﾐﾂﾋﾞｼﾕ-ｴﾌｼﾞｴｲ", "011", "ｼﾝｼﾞﾕｸﾁﾕｳｵｳ"},
+                                       {"0009", "ﾐﾂｲｽﾐﾄﾓ", "221", "ｼﾌﾞﾔ"}};
+        for (int row = 0; row < 3; ++row) {
+            for (int col = 0; col < 4; ++col) {
+                grid.SetCells(col, row, Sjis(rows[row][col]));
+            }
+        }
+        grid.SetRowCount(3);
+        grid.show();
+        grid.activateWindow();
+        grid.setFocus();
+    }
+    // The middle of a row's first cell, in the viewport.
+    QPoint RowPoint(int row) const { return grid.visualRect(grid.model()->index(row, 0)).center(); }
+    TStringGrid grid{nullptr};
+};
+
+const QString Untouched = QStringLiteral("untouched");
+
+}  // namespace
+
+void PlatformTest::gridCopiesTheSelectedRows_data() {
+    QTest::addColumn<QString>("steps");  // c click row, s shift-click, d Shift+Down, u Shift+Up
+    QTest::addColumn<QString>("copied");
+    const QString row0 = QStringLiteral("0001\tﾐｽﾞﾎ\t005\tｼﾝｼﾞﾕｸ\n");
+    const QString row1 = QStringLiteral("0005\tﾐﾂﾋﾞｼﾕ-ｴﾌｼﾞｴｲ\t011\tｼﾝｼﾞﾕｸﾁﾕｳｵｳ\n");
+    const QString row2 = QStringLiteral("0009\tﾐﾂｲｽﾐﾄﾓ\t221\tｼﾌﾞﾔ\n");
+    QTest::newRow("nothing selected") << QString() << Untouched;
+    QTest::newRow("one row by the mouse") << QStringLiteral("c1") << row1;
+    QTest::newRow("two rows by Shift+Down") << QStringLiteral("c0d") << row0 + row1;
+    QTest::newRow("two rows by Shift+Up, in row order") << QStringLiteral("c2u") << row1 + row2;
+    QTest::newRow("three rows by Shift+click") << QStringLiteral("c0s2") << row0 + row1 + row2;
+}
+
+void PlatformTest::gridCopiesTheSelectedRows() {
+    QFETCH(QString, steps);
+    QFETCH(QString, copied);
+    ResultGrid view;
+    QVERIFY(QTest::qWaitForWindowActive(&view.grid));
+    QWidget* viewport = view.grid.viewport();
+    for (int i = 0; i < steps.size(); ++i) {
+        const QChar step = steps.at(i);
+        if (step == QLatin1Char('c') || step == QLatin1Char('s')) {
+            const int row = steps.at(++i).digitValue();
+            QTest::mouseClick(viewport, Qt::LeftButton,
+                              step == QLatin1Char('s') ? Qt::ShiftModifier : Qt::NoModifier,
+                              view.RowPoint(row));
+        } else {
+            QTest::keyClick(&view.grid, step == QLatin1Char('d') ? Qt::Key_Down : Qt::Key_Up,
+                            Qt::ShiftModifier);
+        }
+    }
+    QApplication::clipboard()->setText(Untouched);
+    QTest::keyClick(&view.grid, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), copied);
+}
+
+void PlatformTest::gridContextMenuCopiesAndSelectsAll() {
+    ResultGrid view;
+    QVERIFY(QTest::qWaitForWindowActive(&view.grid));
+    const auto openMenu = [&]() -> QMenu* {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, view.RowPoint(0),
+                                view.grid.viewport()->mapToGlobal(view.RowPoint(0)));
+        QApplication::sendEvent(view.grid.viewport(), &event);
+        return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    };
+    const auto action = [](QMenu* menu, const QString& text) -> QAction* {
+        for (QAction* candidate : menu->actions()) {
+            if (candidate->text() == text) {
+                return candidate;
+            }
+        }
+        return nullptr;
+    };
+    QMenu* menu = openMenu();
+    QVERIFY(menu);
+    QAction* copy = action(menu, QStringLiteral("コピー"));
+    QAction* all = action(menu, QStringLiteral("すべて選択"));
+    QVERIFY(copy && all);
+    // Nothing is selected yet: there is nothing to copy.
+    QVERIFY(!copy->isEnabled());
+    all->trigger();
+    menu->close();
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    menu = openMenu();
+    QVERIFY(menu);
+    copy = action(menu, QStringLiteral("コピー"));
+    QVERIFY(copy && copy->isEnabled());
+    QApplication::clipboard()->setText(Untouched);
+    copy->trigger();
+    menu->close();
+    QCOMPARE(QApplication::clipboard()->text().count(QLatin1Char('\n')), 3);
+    QVERIFY(QApplication::clipboard()->text().startsWith(QStringLiteral("0001\tﾐｽﾞﾎ\t005\t")));
 }
 
 void PlatformTest::editRefusesWhatCp932CannotHold_data() {
