@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Drives the real program in a real X server: types "shinjuku" in romaji into the branch-name box,
-# searches, selects the first two result rows with the mouse and copies them with Ctrl+C. The
-# clipboard must hold what the command-line search finds for the half-width spelling ｼﾝｼﾞﾕｸ.
+# searches, selects the first two result rows with the mouse and copies them with Ctrl+C, then
+# copies all rows. The clipboard must hold what the command-line search finds for the half-width
+# spelling ｼﾝｼﾞﾕｸ.
 # Usage: KanaE2e.sh PROGRAM SEARCH_TOOL DATA_FILE SCREENSHOT_DIR
 set -euo pipefail
 
@@ -28,11 +29,11 @@ poll() {
 
 cp "$program" "$work/mitsuketarou"
 cp "$data" "$work/BankData.csv"
-expected=$("$tool" --data "$work/BankData.csv" --raw --branch-name 'ｼﾝｼﾞﾕｸ')
-[ "$(printf '%s\n' "$expected" | wc -l)" -ge 2 ] || fail "the data holds fewer than two ｼﾝｼﾞﾕｸ rows"
-expected=$(printf '%s\n' "$expected" | head -n 2)
-[ "$("$tool" --data "$work/BankData.csv" --branch-name shinjuku | head -n 2)" = "$expected" ] ||
+all_rows=$("$tool" --data "$work/BankData.csv" --raw --branch-name 'ｼﾝｼﾞﾕｸ')
+[ "$(printf '%s\n' "$all_rows" | wc -l)" -ge 2 ] || fail "the data holds fewer than two ｼﾝｼﾞﾕｸ rows"
+[ "$("$tool" --data "$work/BankData.csv" --branch-name shinjuku)" = "$all_rows" ] ||
     fail "the command-line search of shinjuku differs from ｼﾝｼﾞﾕｸ"
+expected=$(printf '%s\n' "$all_rows" | head -n 2)
 
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
@@ -96,5 +97,9 @@ clipboard_holds() { [ "$(xclip -selection clipboard -o 2>/dev/null)" = "$expecte
 poll clipboard_holds ||
     fail "the clipboard holds '$(xclip -selection clipboard -o 2>/dev/null)', not '$expected'"
 import -window "$wid" "$shots/kana-copied.png"
+# Every row the search found is every row the half-width spelling finds.
+expected=$all_rows
+xdotool key ctrl+a ctrl+c
+poll clipboard_holds || fail "the window's rows for shinjuku differ from those for ｼﾝｼﾞﾕｸ"
 kill -0 "$app_pid" 2>/dev/null || fail "the program ended: $(cat "$work/app.log")"
 echo "kana input end-to-end: passed"
