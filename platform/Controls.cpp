@@ -134,6 +134,11 @@ TEdit::TEdit(QWidget* parent)
     setValidator(m_cp932Validator);
 }
 
+TEdit::~TEdit() {
+    // The kana input watches the box's events; it goes while the box is still whole.
+    delete m_kanaInput;
+}
+
 std::string TEdit::Text() const {
     return ToCp932(m_kanaInput ? m_kanaInput->FinishedText() : text());
 }

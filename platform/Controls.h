@@ -120,6 +120,7 @@ class TEdit : public TControlBase<QLineEdit> {
     Q_OBJECT
 public:
     explicit TEdit(QWidget* parent);
+    ~TEdit() override;
 
     /// The text, CP932, with romaji still pending resolved as leaving the box resolves it.
     std::string Text() const;
