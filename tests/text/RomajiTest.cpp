@@ -28,6 +28,7 @@ const RomajiCase RomajiCases[] = {
     {"v combinations", "vavivuvevo", "ｳﾞｱｳﾞｨｳﾞｳﾞｪｳﾞｵ", "", "ｳﾞｱｳﾞｨｳﾞｳﾞｪｳﾞｵ"},
     {"t and d combinations", "thidhutwu", "ﾃｨﾃﾞｭﾄｳ", "", "ﾃｨﾃﾞｭﾄｳ"},
     {"small u becomes large", "wha", "ｳｱ", "", "ｳｱ"},
+    {"spellings only some tables know", "fwaqwiyihwe", "ﾌｱｸｨｲﾌｪ", "", "ﾌｱｸｨｲﾌｪ"},
     {"doubled consonant", "gakkou", "ｶﾞｯｺｳ", "", "ｶﾞｯｺｳ"},
     {"doubled consonant before y", "hakkyou", "ﾊｯｷｮｳ", "", "ﾊｯｷｮｳ"},
     {"hepburn tch", "hatchou", "ﾊｯﾁｮｳ", "", "ﾊｯﾁｮｳ"},
