@@ -47,6 +47,7 @@ private slots:
     void kanaBoxConvertsPastedAndTypedKana();
     void kanaBoxResolvesPendingLettersWhenLeft();
     void kanaBoxShowsPendingLettersUnderlined();
+    void kanaBoxTypingReplacesTheSelection();
     void codeBoxTakesTextAsItIs();
     void screenCursorHasOneOverrideAtMost();
     void failureLeavingAHandlerIsReported();
@@ -425,6 +426,17 @@ void PlatformTest::kanaBoxShowsPendingLettersUnderlined() {
     QVERIFY(pending != resolved);
     box.edit.clearFocus();
     QCOMPARE(box.edit.text(), QStringLiteral("ｶk"));
+}
+
+void PlatformTest::kanaBoxTypingReplacesTheSelection() {
+    KanaBox box;
+    QVERIFY(QTest::qWaitForWindowActive(&box.edit));
+    box.edit.SetText(Sjis("ﾐｽﾞﾎ"));
+    box.edit.selectAll();
+    TypeKeys(&box.edit, QStringLiteral("r"));
+    QCOMPARE(box.edit.text(), QString());
+    TypeKeys(&box.edit, QStringLiteral("iso"));
+    QCOMPARE(box.edit.text(), QStringLiteral("ﾘｿ"));
 }
 
 void PlatformTest::codeBoxTakesTextAsItIs() {
