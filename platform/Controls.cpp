@@ -7,6 +7,7 @@
 
 #include <optional>
 
+#include "Accessibility.h"
 #include "Cp932.h"
 
 namespace {
@@ -63,8 +64,11 @@ TLabel::TLabel(QWidget* parent) : TControlBase<QLabel>(parent) {
 
 void TLabel::SetCaption(const std::string& caption) {
     m_caption = caption;
-    setText(ToQString(caption));
+    const QString text = ToQString(caption);
+    const bool textChanged = text != this->text();
+    setText(text);
     FitToCaption();
+    CaptionSet(this, textChanged);
 }
 
 void TLabel::SetAlignment(TAlignment alignment) {
