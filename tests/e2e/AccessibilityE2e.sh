@@ -26,24 +26,32 @@ descendants() {
         echo "$child"
     done
 }
+# Whether a process still runs (a zombie has ended).
+running() {
+    local state
+    state=$(ps -o stat= -p "$1" 2>/dev/null) && [[ $state != Z* ]]
+}
+# Stops everything started here, newest first, each process after the ones it started; fails
+# when something goes on running.
 stop_all() {
-    local all=() pid i
+    local all=() pid i left
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
         mapfile -t -O "${#all[@]}" all < <(descendants "${pids[i]}")
         all+=("${pids[i]}")
     done
+    pids=()
     for pid in "${all[@]}"; do kill "$pid" 2>/dev/null || true; done
     for _ in $(seq 50); do
-        local left=0
-        for pid in "${all[@]}"; do kill -0 "$pid" 2>/dev/null && left=1; done
-        [ "$left" = 0 ] && break
+        left=()
+        for pid in "${all[@]}"; do running "$pid" && left+=("$pid"); done
+        [ ${#left[@]} -eq 0 ] && return 0
         sleep 0.1
     done
-    for pid in "${all[@]}"; do kill -0 "$pid" 2>/dev/null && echo "still running: $pid" >&2; done
-    pids=()
+    echo "still running: $(ps -o pid=,args= -p "${left[*]// /,}")" >&2
+    return 1
 }
 cleanup() {
-    stop_all
+    stop_all || true
     rm -rf "$work" "$runtime"
 }
 trap cleanup EXIT
@@ -82,7 +90,9 @@ for _ in $(seq 100); do [ -s "$work/session.address" ] && break; sleep 0.1; done
 export DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/session.address")
 export XDG_RUNTIME_DIR=$runtime
 
-# The accessibility bus and its registry, as a desktop session starts them.
+# The accessibility bus and its registry, as a desktop session starts them. Qt 6.4 joins the bus
+# only when it finds it through the session bus: handed the address up front (AT_SPI_BUS_ADDRESS,
+# or the launcher's property on the X root window) it connects but never registers.
 env -u DISPLAY /usr/libexec/at-spi-bus-launcher --launch-immediately --a11y=1 2>"$work/launcher.log" &
 pids+=($!)
 a11y=
@@ -122,5 +132,5 @@ for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$app_pid" 2>/dev/null && fail "the window was closed but the program goes on"
 wait "$app_pid" || fail "the program ended with status $?: $(tail -n 60 "$work/app.log")"
 unset 'pids[-1]'
-stop_all
+stop_all || fail "the buses, the registry or the X server did not stop"
 echo "accessibility end-to-end: passed"
