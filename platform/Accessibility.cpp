@@ -9,11 +9,13 @@
 
 namespace {
 
-// Qt 6.4 has no announcement event and no live regions, so the count is a status bar whose name
-// is its caption, and every search sends the name's change, also when the text is the same.
+// Qt 6.4 has neither an announcement event nor live regions, so the count is a status bar whose
+// name and text are its caption, and every search sends the change of both, also when the text
+// stays the same: a name change, and a text update that carries the new text.
 class StatusWatcher : public QObject {
 public:
-    explicit StatusWatcher(QLabel* label) : QObject(label), m_label(label) {
+    explicit StatusWatcher(QLabel* label)
+        : QObject(label), m_label(label), m_announced(label->text()) {
         label->installEventFilter(this);
     }
 
@@ -24,27 +26,33 @@ public:
             return;
         }
         m_pending = false;
-        if (!textChanged || !m_label->accessibleName().isEmpty()) {
-            Announce();
-        }
+        // Qt sends the name change of a new caption itself, unless a fixed name hides it.
+        Announce(!textChanged || !m_label->accessibleName().isEmpty());
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == m_label && event->type() == QEvent::Show && m_pending) {
             m_pending = false;
-            Announce();
+            Announce(true);
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    void Announce() {
-        QAccessibleEvent event(m_label, QAccessible::NameChanged);
-        QAccessible::updateAccessibility(&event);
+    void Announce(bool nameToo) {
+        if (nameToo) {
+            QAccessibleEvent event(m_label, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&event);
+        }
+        const QString text = m_label->text();
+        QAccessibleTextUpdateEvent update(m_label, 0, m_announced, text);
+        QAccessible::updateAccessibility(&update);
+        m_announced = text;
     }
 
     QLabel* m_label;
+    QString m_announced;  // the text assistive technology was last told
     bool m_pending = false;
 };
 
@@ -66,16 +74,49 @@ QString LabelName(const QLabel* label) {
     return label->accessibleName().isEmpty() ? label->text() : label->accessibleName();
 }
 
-class StatusAccessible : public QAccessibleWidget {
+// The count: a status bar whose text is its caption, read only.
+class StatusAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
     explicit StatusAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::StatusBar) {}
 
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface) {
+            return static_cast<QAccessibleTextInterface*>(this);
+        }
+        return QAccessibleWidget::interface_cast(type);
+    }
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Name) {
-            return LabelName(static_cast<const QLabel*>(widget()));
+            return Caption();
         }
         return QAccessibleWidget::text(t);
     }
+
+    QString text(int startOffset, int endOffset) const override {
+        return Caption().mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return static_cast<int>(Caption().size()); }
+    void selection(int, int* startOffset, int* endOffset) const override {
+        *startOffset = 0;
+        *endOffset = 0;
+    }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* startOffset, int* endOffset) const override {
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return {};
+    }
+
+private:
+    QString Caption() const { return LabelName(static_cast<const QLabel*>(widget())); }
 };
 
 class LinkAccessible : public QAccessibleWidget {

@@ -112,13 +112,19 @@ class Window:
         self.status = statuses[0]
         self.link = links[0]
         self.announced = []  # names the count was announced with, in order
-        self.listener = Atspi.EventListener.new(self.on_name_changed)
+        self.inserted = []  # texts the count's text changes carried, in order
+        self.listener = Atspi.EventListener.new(self.on_event)
         self.listener.register("object:property-change:accessible-name")
+        self.listener.register("object:text-changed:insert")
 
-    def on_name_changed(self, event):
-        if event.source == self.status:
-            # Qt sends the object with the event, not the new name: read the name, as a screen
-            # reader does.
+    def on_event(self, event):
+        if event.source != self.status:
+            return
+        if event.type.startswith("object:text-changed"):
+            self.inserted.append(event.any_data)
+        else:
+            # Qt sends the object with a name change, not the new name: read the name, as a
+            # screen reader does.
             self.announced.append(event.source.get_name())
 
     def focus(self, node, what):
@@ -126,11 +132,11 @@ class Window:
 
     def search_announces(self, count, press):
         """Runs press (which starts a search) and waits for the count to be announced."""
-        before = len(self.announced)
+        names, texts = len(self.announced), len(self.inserted)
         press()
         wanted = f"{count} 件"
-        wait_for(f"the announcement {wanted!r}",
-                 lambda: wanted in self.announced[before:])
+        wait_for(f"the name change to {wanted!r}", lambda: wanted in self.announced[names:])
+        wait_for(f"the text change to {wanted!r}", lambda: wanted in self.inserted[texts:])
 
 
 def check_names(window):

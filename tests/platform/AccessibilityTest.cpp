@@ -76,6 +76,11 @@ void AccessibilityTest::statusIsAStatusBarNamedByItsCaption() {
     QCOMPARE(status->text(QAccessible::Name), U("4 件"));
     label->SetCaption(Sjis("12345 件"));
     QCOMPARE(status->text(QAccessible::Name), U("12345 件"));
+    QAccessibleTextInterface* text = status->textInterface();
+    QVERIFY(text);
+    QCOMPARE(text->characterCount(), 7);
+    QCOMPARE(text->text(0, text->characterCount()), U("12345 件"));
+    QCOMPARE(text->text(6, 7), U("件"));
 }
 
 void AccessibilityTest::linkIsPressedByItsAction() {
