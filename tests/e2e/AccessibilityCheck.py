@@ -4,6 +4,7 @@ count announced after each search, and the grid's rows against what the command-
 prints for the same conditions. Closes the window at the end."""
 
 import argparse
+import re
 import subprocess
 import sys
 import time
@@ -170,6 +171,14 @@ def check_search(window, tool, data, conditions):
     return len(expected)
 
 
+def read_file(path):
+    try:
+        with open(path, encoding="utf-8") as file:
+            return file.read()
+    except FileNotFoundError:
+        return None
+
+
 def run(args):
     window = Window(args.pid)
     check_names(window)
@@ -218,6 +227,11 @@ def run(args):
     window.search_announces(count, lambda: xdotool("key", "Return"))
     check_search(window, args.tool, args.data, branch)
 
+    # The credit line's press action opens the maker's page.
+    check(window.link.do_action(0), "the link's press action failed")
+    opened = wait_for("the page to be opened", lambda: read_file(args.opened))
+    check(re.fullmatch(r"https?://\S+\n", opened), f"the link opened {opened!r}")
+
     # C on the clear button, where the search left the focus, closes the window.
     window.focus(clear, "the clear button")
     xdotool("key", "c")
@@ -228,6 +242,7 @@ def main():
     parser.add_argument("--pid", type=int, required=True, help="the running program")
     parser.add_argument("--tool", required=True, help="the command-line search")
     parser.add_argument("--data", required=True, help="the data file the program reads")
+    parser.add_argument("--opened", required=True, help="where the desktop's opener notes a page")
     args = parser.parse_args()
     try:
         run(args)

@@ -60,6 +60,12 @@ trap cleanup EXIT
 # window brings no notice.
 cp "$program" "$work/mitsuketarou"
 cp "$data" "$work/BankData.csv"
+# The desktop's opener, as Qt finds it on the PATH, stands in for the browser: it notes what it was
+# asked to open, in one step.
+mkdir "$work/bin"
+printf '#!/bin/sh\nprintf "%%s\\n" "$@" >"%s.new" && mv "%s.new" "%s"\n' \
+    "$work/opened" "$work/opened" "$work/opened" >"$work/bin/xdg-open"
+chmod +x "$work/bin/xdg-open"
 
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
@@ -115,12 +121,13 @@ done
 [ "$registry" = "booleantrue" ] || fail "the registry did not start: $(cat "$work/registry.log")"
 
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-AT_SPI_BUS_ADDRESS= "$work/mitsuketarou" >"$work/app.log" 2>&1 &
+AT_SPI_BUS_ADDRESS= PATH="$work/bin:$PATH" "$work/mitsuketarou" >"$work/app.log" 2>&1 &
 app_pid=$!
 pids+=("$app_pid")
 
 status=0
-/usr/bin/python3 "$checker" --pid "$app_pid" --tool "$tool" --data "$work/BankData.csv" || status=$?
+/usr/bin/python3 "$checker" --pid "$app_pid" --tool "$tool" --data "$work/BankData.csv" \
+    --opened "$work/opened" || status=$?
 if [ "$status" -ne 0 ]; then
     echo "--- program output:" >&2
     tail -n 60 "$work/app.log" >&2
