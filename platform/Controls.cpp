@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QValidator>
 
+#include <algorithm>
 #include <optional>
 
 #include "Accessibility.h"
@@ -62,6 +63,11 @@ TLabel::TLabel(QWidget* parent) : TControlBase<QLabel>(parent) {
     setMouseTracking(true);
 }
 
+void TLabel::SetBounds(int left, int top, int width, int height) {
+    m_bounds = QRect(left, top, width, height);
+    FitToCaption();
+}
+
 void TLabel::SetCaption(const std::string& caption) {
     m_caption = caption;
     const QString text = ToQString(caption);
@@ -72,6 +78,7 @@ void TLabel::SetCaption(const std::string& caption) {
 }
 
 void TLabel::SetAlignment(TAlignment alignment) {
+    m_alignment = alignment;
     switch (alignment) {
         case taLeftJustify:
             setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -83,6 +90,7 @@ void TLabel::SetAlignment(TAlignment alignment) {
             setAlignment(Qt::AlignHCenter | Qt::AlignTop);
             break;
     }
+    FitToCaption();
 }
 
 void TLabel::SetAutoSize(bool autoSize) {
@@ -91,8 +99,26 @@ void TLabel::SetAutoSize(bool autoSize) {
 }
 
 void TLabel::FitToCaption() {
+    const int needed = fontMetrics().horizontalAdvance(text());
     if (m_autoSize) {
-        resize(fontMetrics().horizontalAdvance(text()), height());
+        setGeometry(m_bounds.left(), m_bounds.top(), needed, m_bounds.height());
+        return;
+    }
+    const int width = std::max(m_bounds.width(), needed);
+    const int grown = width - m_bounds.width();
+    int left = m_bounds.left();
+    if (m_alignment == taRightJustify) {
+        left -= grown;
+    } else if (m_alignment == taCenter) {
+        left -= grown / 2;
+    }
+    setGeometry(left, m_bounds.top(), width, m_bounds.height());
+}
+
+void TLabel::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        FitToCaption();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -35,6 +36,21 @@ public:
 
 const std::string NoText;
 
+// The line between two cells, right of and below each cell, as wide as the grid draws it.
+constexpr int GridLineWidth = 1;
+
+// The vertical scroll bar as wide as the desktop's, which the grid's width was laid out for: four
+// columns and the bar fill the inside of the border exactly.
+class GridScrollBar : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+    QSize sizeHint() const override {
+        QSize size = QScrollBar::sizeHint();
+        size.setWidth(17);
+        return size;
+    }
+};
+
 }  // namespace
 
 TStringGridCells::TStringGridCells(QObject* parent) : QAbstractTableModel(parent) {}
@@ -44,19 +60,10 @@ void TStringGridCells::SetColCount(int columns) {
     if (columns == m_colCount) {
         return;
     }
+    // Columns are set up before any text is written, so nothing is carried over.
     beginResetModel();
-    const int rows = static_cast<int>(m_cells.size() / static_cast<std::size_t>(m_colCount));
-    std::vector<std::string> old = std::move(m_cells);
-    const int oldColCount = m_colCount;
     m_colCount = columns;
-    m_cells.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns), {});
-    for (int row = 0; row < rows; ++row) {
-        for (int col = 0; col < std::min(columns, oldColCount); ++col) {
-            m_cells[CellIndex(col, row)] = std::move(
-                old[static_cast<std::size_t>(row) * static_cast<std::size_t>(oldColCount) +
-                    static_cast<std::size_t>(col)]);
-        }
-    }
+    m_cells.clear();
     endResetModel();
 }
 
@@ -146,6 +153,9 @@ TStringGrid::TStringGrid(QWidget* parent)
     : TControlBase<QTableView>(parent), m_cells(new TStringGridCells(this)) {
     setModel(m_cells);
     setItemDelegate(new CellDelegate(this));
+    // A sunken two-pixel border inside the grid's bounds, the cells right inside it.
+    setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+    setVerticalScrollBar(new GridScrollBar(Qt::Vertical, this));
     horizontalHeader()->hide();
     verticalHeader()->hide();
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -168,12 +178,22 @@ void TStringGrid::SetRowCount(int rows) {
     m_cells->SetRowCount(rows);
 }
 
+// A row or column takes its own size plus the grid line after it, so the cells keep the sizes the
+// window asks for and the lines fall between them.
 void TStringGrid::SetDefaultRowHeight(int height) {
-    verticalHeader()->setDefaultSectionSize(height);
+    verticalHeader()->setDefaultSectionSize(height + GridLineWidth);
 }
 
 void TStringGrid::SetColWidths(int col, int width) {
-    setColumnWidth(col, width);
+    setColumnWidth(col, width + GridLineWidth);
+}
+
+int TStringGrid::ColWidths(int col) const {
+    return columnWidth(col) - GridLineWidth;
+}
+
+int TStringGrid::DefaultRowHeight() const {
+    return verticalHeader()->defaultSectionSize() - GridLineWidth;
 }
 
 void TStringGrid::SetOptions(int options) {

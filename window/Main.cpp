@@ -10,10 +10,6 @@
 
 TMainForm* MainForm = nullptr;
 
-// Zengin-Net runs the interbank clearing system that assigns the bank and branch codes and
-// publishes them, so a user who wants to check a code at its source finds it there.
-const char* const MakerHomePage = "https://www.zengin-net.jp/";
-
 namespace {
 
 // Window texts, CP932.
@@ -243,7 +239,7 @@ void TMainForm::CMMouseLeave(TMessage& Message) {
 }
 
 void TMainForm::Label7Click(TObject*) {
-    ShellExecuteA(Handle(), "Open", MakerHomePage, nullptr, nullptr, SW_SHOWNORMAL);
+    ShellExecuteA(Handle(), "Open", MakerHomePage().c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 void TMainForm::FormClose(TObject*, TCloseAction&) {

@@ -3,6 +3,7 @@
 #include "Controls.h"
 #include "Forms.h"
 #include "Grids.h"
+#include "HomePage.h"
 #include "WinApi.h"
 
 /// The program's one window: four condition boxes, the search, clear and close buttons, and the
@@ -72,9 +73,6 @@ protected:
     /// The default cursor again once the pointer leaves the window or any control on it.
     void CMMouseLeave(TMessage& Message) override;
 };
-
-/// The maker's home page, opened from the credit line.
-extern const char* const MakerHomePage;
 
 /// Last-write time of the shipped sample BankData.csv (packed local date and time), which marks
 /// the file as the sample: 2026-12-01 09:00:00.

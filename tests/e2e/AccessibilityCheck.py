@@ -4,7 +4,6 @@ count announced after each search, and the grid's rows against what the command-
 prints for the same conditions. Closes the window at the end."""
 
 import argparse
-import re
 import subprocess
 import sys
 import time
@@ -227,10 +226,10 @@ def run(args):
     window.search_announces(count, lambda: xdotool("key", "Return"))
     check_search(window, args.tool, args.data, branch)
 
-    # The credit line's press action opens the maker's page.
+    # The credit line's press action hands its page to the desktop.
     check(window.link.do_action(0), "the link's press action failed")
     opened = wait_for("the page to be opened", lambda: read_file(args.opened))
-    check(re.fullmatch(r"https?://\S+\n", opened), f"the link opened {opened!r}")
+    check(opened == args.page + "\n", f"the link opened {opened!r}, not {args.page!r}")
 
     # C on the clear button, where the search left the focus, closes the window.
     window.focus(clear, "the clear button")
@@ -243,6 +242,7 @@ def main():
     parser.add_argument("--tool", required=True, help="the command-line search")
     parser.add_argument("--data", required=True, help="the data file the program reads")
     parser.add_argument("--opened", required=True, help="where the desktop's opener notes a page")
+    parser.add_argument("--page", required=True, help="the address the credit line opens")
     args = parser.parse_args()
     try:
         run(args)

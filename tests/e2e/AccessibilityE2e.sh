@@ -2,7 +2,8 @@
 # Reads the real window the way a screen reader does: a private D-Bus session with its own
 # accessibility bus, the program on a virtual X server with accessibility on, and a checker that
 # talks AT-SPI to it while it types into the window. Everything started here is stopped again.
-# Usage: AccessibilityE2e.sh PROGRAM SEARCH_TOOL DATA_FILE CHECKER SCRATCH_DIR
+# Usage: AccessibilityE2e.sh PROGRAM SEARCH_TOOL DATA_FILE CHECKER SCRATCH_DIR ABOUT_PAGE
+# (ABOUT_PAGE: where the credit line's page lies from the program's folder in the build tree)
 set -euo pipefail
 
 program=$1
@@ -10,6 +11,7 @@ tool=$2
 data=$3
 checker=$4
 scratch=$5
+about_from_program=$6
 mkdir -p "$scratch"
 # Programs run from a folder in the build tree; the bus sockets go to a short private folder.
 work=$(mktemp -d -p "$scratch" a11y.XXXXXX)
@@ -56,10 +58,16 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The program reads BankData.csv beside itself. A fresh copy carries a new time, so closing the
-# window brings no notice.
-cp "$program" "$work/mitsuketarou"
-cp "$data" "$work/BankData.csv"
+# The program reads BankData.csv beside itself, so it runs from a folder of its own, laid out as
+# the build tree is, with the about page where the build keeps it. A fresh copy of the data
+# carries a new time, so closing the window brings no notice.
+mkdir "$work/app"
+cp "$program" "$work/app/mitsuketarou"
+cp "$data" "$work/app/BankData.csv"
+page="$work/app/$about_from_program"
+mkdir -p "$(dirname "$page")"
+cp "$(dirname "$program")/$about_from_program" "$page"
+page=$(readlink -f "$page")
 # The desktop's opener, as Qt finds it on the PATH, stands in for the browser: it notes what it was
 # asked to open, in one step.
 mkdir "$work/bin"
@@ -121,13 +129,13 @@ done
 [ "$registry" = "booleantrue" ] || fail "the registry did not start: $(cat "$work/registry.log")"
 
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-AT_SPI_BUS_ADDRESS= PATH="$work/bin:$PATH" "$work/mitsuketarou" >"$work/app.log" 2>&1 &
+AT_SPI_BUS_ADDRESS= PATH="$work/bin:$PATH" "$work/app/mitsuketarou" >"$work/app.log" 2>&1 &
 app_pid=$!
 pids+=("$app_pid")
 
 status=0
-/usr/bin/python3 "$checker" --pid "$app_pid" --tool "$tool" --data "$work/BankData.csv" \
-    --opened "$work/opened" || status=$?
+/usr/bin/python3 "$checker" --pid "$app_pid" --tool "$tool" --data "$work/app/BankData.csv" \
+    --opened "$work/opened" --page "file://$page" || status=$?
 if [ "$status" -ne 0 ]; then
     echo "--- program output:" >&2
     tail -n 60 "$work/app.log" >&2

@@ -2,11 +2,14 @@
 # Installs the build into a scratch prefix and checks what an installed copy relies on: the
 # sample keeps its stamped time, and the programs, started through their links on the PATH,
 # find the BankData.csv in their own folder.
-# Usage: InstallTest.sh BUILD_DIR SAMPLE_TIME
+# Also checks that the about page is installed in the documentation folder where the window
+# looks for it (ABOUT_FROM_PROGRAM: its path relative to the program's folder).
+# Usage: InstallTest.sh BUILD_DIR SAMPLE_TIME ABOUT_FROM_PROGRAM
 set -euo pipefail
 
 build=$1
 sample_time=$2
+about_from_program=$3
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -23,4 +26,9 @@ data="$prefix/lib/mitsuketarou/BankData.csv"
 rows=$(cd / && "$prefix/bin/mitsuketarou-search" --bank-code 0001 | wc -l)
 [ "$rows" -gt 0 ] || fail "the installed search found nothing in the installed sample"
 [ -f "$prefix/share/applications/mitsuketarou.desktop" ] || fail "no desktop entry installed"
+about="$prefix/share/doc/mitsuketarou/about.html"
+[ -f "$about" ] || fail "no about page in share/doc/mitsuketarou"
+[ "$(readlink -f "$(dirname "$data")/$about_from_program")" = "$(readlink -f "$about")" ] ||
+    fail "the window looks for its about page at $about_from_program, not where it is installed"
+! grep -q '@[A-Z_]*@' "$about" || fail "the about page has unfilled places: $(grep -o '@[A-Z_]*@' "$about")"
 echo "install: passed"

@@ -4,6 +4,13 @@
 
 #include <utime.h>
 
+#include <QProxyStyle>
+#include <QScrollBar>
+#include <QStyleFactory>
+#include <QStyleOption>
+
+#include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <stdexcept>
 
@@ -34,6 +41,20 @@ private slots:
     void fileAgePacksTheLocalLastWriteTime();
     void fileAgeOfWhatIsNoFile();
     void postedFocusMoveWaitsForTheEventLoop();
+
+    void shellOpensOnlyTheFileWithOpen_data();
+    void shellOpensOnlyTheFileWithOpen();
+    void boxesAsBuilt_data();
+    void boxesAsBuilt();
+    void programFocusMovesShowTheFocusMark_data();
+    void programFocusMovesShowTheFocusMark();
+    void labelGrowsOnlyWhenItsCaptionDoesNotFit_data();
+    void labelGrowsOnlyWhenItsCaptionDoesNotFit();
+    void autoSizeLabelFollowsItsCaption();
+    void formStartsCentredOnTheScreen_data();
+    void formStartsCentredOnTheScreen();
+    void gridCellsLieUnderTheHeadingEdges_data();
+    void gridCellsLieUnderTheHeadingEdges();
 
 private:
     TApplication m_application;
@@ -242,6 +263,318 @@ void PlatformTest::postedFocusMoveWaitsForTheEventLoop() {
     QVERIFY(PostMessageA(form.Handle(), WM_NEXTDLGCTL, 1, 0));
     QTest::qWait(20);
     QCOMPARE(QApplication::focusWidget(), first);
+}
+
+void PlatformTest::shellOpensOnlyTheFileWithOpen_data() {
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("parameters");
+    QTest::addColumn<QString>("directory");
+    QTest::addColumn<bool>("desktopAnswer");
+    QTest::addColumn<QString>("opened");
+    QTest::addColumn<bool>("succeeded");
+    const QString page = QStringLiteral("file:///usr/share/doc/mitsuketarou/about.html");
+    QTest::newRow("open a file address") << "Open" << page << ""
+                                         << "" << true << page << true;
+    QTest::newRow("open a web address") << "Open"
+                                        << "https://example.org/"
+                                        << ""
+                                        << "" << true << "https://example.org/" << true;
+    QTest::newRow("the desktop's failure") << "Open" << page << ""
+                                           << "" << false << page << false;
+    QTest::newRow("another verb") << "print" << page << ""
+                                  << "" << true << "" << false;
+    QTest::newRow("verb in other case") << "open" << page << ""
+                                        << "" << true << "" << false;
+    QTest::newRow("with parameters") << "Open" << page << "--x"
+                                     << "" << true << "" << false;
+    QTest::newRow("with a directory") << "Open" << page << ""
+                                      << "/tmp" << true << "" << false;
+    QTest::newRow("no file") << "Open"
+                             << ""
+                             << ""
+                             << "" << true << "" << false;
+}
+
+void PlatformTest::shellOpensOnlyTheFileWithOpen() {
+    QFETCH(QString, operation);
+    QFETCH(QString, file);
+    QFETCH(QString, parameters);
+    QFETCH(QString, directory);
+    QFETCH(bool, desktopAnswer);
+    QFETCH(QString, opened);
+    QFETCH(bool, succeeded);
+    QStringList seen;
+    SetOpenUrlHook([&](const QUrl& url) {
+        seen.push_back(url.toString());
+        return desktopAnswer;
+    });
+    const std::string args[] = {operation.toStdString(), file.toStdString(),
+                                parameters.toStdString(), directory.toStdString()};
+    const HINSTANCE result = ShellExecuteA(nullptr, args[0].c_str(), args[1].c_str(),
+                                           args[2].c_str(), args[3].c_str(), SW_SHOWNORMAL);
+    SetOpenUrlHook({});
+    QCOMPARE(seen, opened.isEmpty() ? QStringList() : QStringList{opened});
+    QCOMPARE(result > 32, succeeded);
+}
+
+void PlatformTest::boxesAsBuilt_data() {
+    QTest::addColumn<bool>("error");
+    QTest::newRow("error box") << true;
+    QTest::newRow("information dialog") << false;
+}
+
+namespace {
+
+// Fusion as the X11 desktop theme has it: standard dialog buttons get an icon each.
+class ButtonIconsStyle : public QProxyStyle {
+public:
+    ButtonIconsStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        return hint == SH_DialogButtonBox_ButtonsHaveIcons
+                   ? 1
+                   : QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+
+}  // namespace
+
+// What each box is made of, seen at the moment it would be shown.
+void PlatformTest::boxesAsBuilt() {
+    QFETCH(bool, error);
+    QApplication::setStyle(new ButtonIconsStyle);
+    int shown = 0;
+    SetDialogHook([&](const ShownDialog& dialog) {
+        ++shown;
+        const QMessageBox* box = dialog.box;
+        QVERIFY(box != nullptr);
+        QCOMPARE(dialog.kind, error ? ShownDialog::Kind::Error : ShownDialog::Kind::Information);
+        QCOMPARE(box->icon(), error ? QMessageBox::Critical : QMessageBox::Information);
+        QCOMPARE(box->textFormat(), Qt::PlainText);
+        QCOMPARE(box->text(), QStringLiteral("<b>x</b>。"));
+        QCOMPARE(box->windowModality(), Qt::ApplicationModal);
+        QCOMPARE(box->buttons().size(), 1);
+        QAbstractButton* ok = box->button(QMessageBox::Ok);
+        QVERIFY(ok != nullptr);
+        QVERIFY(ok->icon().isNull());
+        if (!error) {
+            QCOMPARE(box->windowTitle(), QStringLiteral("情報"));
+            QCOMPARE(box->defaultButton(), ok);
+            QCOMPARE(box->escapeButton(), ok);
+        }
+    });
+    if (error) {
+        ShowErrorBox(QStringLiteral("ミツケタロウ"), QStringLiteral("<b>x</b>。"));
+    } else {
+        QCOMPARE(MessageDlg(Sjis("<b>x</b>。"), mtInformation, mbOK, 0), int(mrOk));
+    }
+    SetDialogHook({});
+    Application->Initialize();
+    QCOMPARE(shown, 1);
+}
+
+namespace {
+
+// Whether the style is asked to draw widget's focus mark: it has the focus, and its window is in
+// the keyboard's hands.
+bool FocusMarkAskedFor(const QWidget* widget) {
+    QStyleOption option;
+    option.initFrom(widget);
+    return (option.state & QStyle::State_HasFocus) &&
+           (option.state & QStyle::State_KeyboardFocusChange);
+}
+
+}  // namespace
+
+void PlatformTest::programFocusMovesShowTheFocusMark_data() {
+    QTest::addColumn<QString>("move");
+    QTest::newRow("posted focus move") << QStringLiteral("posted");
+    QTest::newRow("arrow key on a button") << QStringLiteral("arrow");
+    QTest::newRow("focus set by the program") << QStringLiteral("set");
+}
+
+void PlatformTest::programFocusMovesShowTheFocusMark() {
+    QFETCH(QString, move);
+    TForm form;
+    auto* edit = new TEdit(&form);
+    auto* first = new TBitBtn(&form);
+    auto* button = new TBitBtn(&form);
+    edit->SetBounds(0, 0, 60, 20);
+    first->SetBounds(0, 30, 62, 28);
+    button->SetBounds(70, 30, 62, 28);
+    first->SetCaption("A");
+    button->SetCaption("B");
+    form.SetTabOrder({edit, first, button});
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QWidget* from = move == QStringLiteral("posted") ? static_cast<QWidget*>(first) : edit;
+    from->setFocus(Qt::MouseFocusReason);
+    // As after a mouse click: no control shows a focus mark.
+    form.setAttribute(Qt::WA_KeyboardFocusChange, false);
+    QVERIFY(!FocusMarkAskedFor(from));
+    if (move == QStringLiteral("posted")) {
+        QVERIFY(PostMessageA(form.Handle(), WM_NEXTDLGCTL, 0, 0));
+        QTRY_COMPARE(QApplication::focusWidget(), button);
+    } else if (move == QStringLiteral("arrow")) {
+        first->setFocus(Qt::MouseFocusReason);
+        form.setAttribute(Qt::WA_KeyboardFocusChange, false);
+        QTest::keyClick(first, Qt::Key_Right);
+        QCOMPARE(QApplication::focusWidget(), button);
+    } else {
+        button->SetFocus();
+        QCOMPARE(QApplication::focusWidget(), button);
+    }
+    QVERIFY(FocusMarkAskedFor(button));
+    // And the style draws it: the button looks different without the mark.
+    const QImage marked = button->grab().toImage();
+    form.setAttribute(Qt::WA_KeyboardFocusChange, false);
+    QVERIFY(button->grab().toImage() != marked);
+}
+
+void PlatformTest::labelGrowsOnlyWhenItsCaptionDoesNotFit_data() {
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("alignment");
+    QTest::addColumn<bool>("grows");
+    QTest::newRow("count that fits") << QStringLiteral("3000 件") << int(taRightJustify) << false;
+    QTest::newRow("six-digit count") << QStringLiteral("289440 件") << int(taRightJustify) << true;
+    QTest::newRow("seven-digit count")
+        << QStringLiteral("1234567 件") << int(taRightJustify) << true;
+    QTest::newRow("left-justified") << QStringLiteral("289440 件") << int(taLeftJustify) << true;
+    QTest::newRow("centred") << QStringLiteral("289440 件") << int(taCenter) << true;
+    QTest::newRow("centred that fits") << QStringLiteral("1 件") << int(taCenter) << false;
+}
+
+// The count label's design: 48 pixels wide at 88, 18, in the 11-pixel window font.
+void PlatformTest::labelGrowsOnlyWhenItsCaptionDoesNotFit() {
+    QFETCH(QString, caption);
+    QFETCH(int, alignment);
+    QFETCH(bool, grows);
+    QWidget parent;
+    auto* label = new TLabel(&parent);
+    label->SetBounds(88, 18, 48, 12);
+    label->SetCaption(Sjis("99,999 件"));
+    label->SetAlignment(static_cast<TAlignment>(alignment));
+    label->SetFont(MakeFont(Sjis("ＭＳ Ｐゴシック"), 11, SHIFTJIS_CHARSET), clNavy);
+    const QRect design(88, 18, 48, 12);
+    label->SetCaption(ToCp932(caption));
+    const int needed = label->fontMetrics().horizontalAdvance(caption);
+    QCOMPARE(needed > design.width(), grows);
+    const QRect now = label->geometry();
+    QCOMPARE(now.width(), std::max(needed, design.width()));
+    QCOMPARE(now.top(), design.top());
+    QCOMPARE(now.height(), design.height());
+    switch (alignment) {
+        case taRightJustify:
+            QCOMPARE(now.right(), design.right());
+            break;
+        case taLeftJustify:
+            QCOMPARE(now.left(), design.left());
+            break;
+        default:
+            QVERIFY(std::abs(now.center().x() - design.center().x()) <= 1);
+            break;
+    }
+    // A caption that fits again puts the label back in its place.
+    label->SetCaption(Sjis("0 件"));
+    QCOMPARE(label->geometry(), design);
+}
+
+void PlatformTest::autoSizeLabelFollowsItsCaption() {
+    QWidget parent;
+    auto* label = new TLabel(&parent);
+    label->SetBounds(86, 56, 36, 12);
+    label->SetCaption(Sjis("銀行名"));
+    label->SetAlignment(taCenter);
+    label->SetAutoSize(true);
+    for (const QString& caption :
+         {QStringLiteral("銀行名"), QStringLiteral("銀行名称"), QStringLiteral("名")}) {
+        label->SetCaption(ToCp932(caption));
+        QCOMPARE(label->geometry(),
+                 QRect(86, 56, label->fontMetrics().horizontalAdvance(caption), 12));
+    }
+}
+
+void PlatformTest::formStartsCentredOnTheScreen_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("the main window's size") << QSize(331, 404);
+    QTest::newRow("taller than the screen") << QSize(200, 5000);
+}
+
+void PlatformTest::formStartsCentredOnTheScreen() {
+    QFETCH(QSize, size);
+    TForm form;
+    form.SetClientSize(size.width(), size.height());
+    form.SetPosition(poScreenCenter);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QRect area = form.screen()->availableGeometry();
+    const QRect frame = form.frameGeometry();
+    QVERIFY(std::abs(frame.center().x() - area.center().x()) <= 1);
+    if (frame.height() <= area.height()) {
+        QVERIFY(std::abs(frame.center().y() - area.center().y()) <= 1);
+    } else {
+        QCOMPARE(frame.top(), area.top());
+    }
+}
+
+void PlatformTest::gridCellsLieUnderTheHeadingEdges_data() {
+    // Left edge of each column's cells and the x of the grid line right of it, in the window's
+    // client area; the headings above mark the column edges at 50/51, 155, 196 and 300.
+    QTest::addColumn<int>("col");
+    QTest::addColumn<int>("left");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("bank code") << 0 << 11 << 51 << 1;
+    QTest::newRow("bank name") << 1 << 52 << 155 << 1;
+    QTest::newRow("branch code") << 2 << 156 << 196 << 1;
+    QTest::newRow("branch name") << 3 << 197 << 300 << 1;
+    QTest::newRow("bank code, scrolling") << 0 << 11 << 51 << 40;
+    QTest::newRow("branch name, scrolling") << 3 << 197 << 300 << 40;
+}
+
+void PlatformTest::gridCellsLieUnderTheHeadingEdges() {
+    QFETCH(int, col);
+    QFETCH(int, left);
+    QFETCH(int, line);
+    QFETCH(int, rows);
+    QWidget window;
+    window.setFixedSize(331, 404);
+    auto* grid = new TStringGrid(&window);
+    grid->SetBounds(9, 72, 311, 317);
+    grid->SetColCount(4);
+    grid->SetRowCount(rows);
+    grid->SetDefaultRowHeight(20);
+    grid->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect |
+                     goRowSelect);
+    grid->SetScrollBars(ssVertical);
+    const int widths[] = {40, 103, 40, 103};
+    for (int i = 0; i < 4; ++i) {
+        grid->SetColWidths(i, widths[i]);
+        QCOMPARE(grid->ColWidths(i), widths[i]);
+    }
+    QCOMPARE(grid->DefaultRowHeight(), 20);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // A two-pixel border inside the grid's bounds; the cells start right inside it.
+    QCOMPARE(grid->viewport()->geometry().topLeft(), QPoint(2, 2));
+    for (int row : {0, rows / 2, std::min(rows, 14) - 1}) {
+        const QRect cell = grid->visualRect(grid->model()->index(row, col));
+        const QRect placed(grid->viewport()->mapTo(&window, cell.topLeft()), cell.size());
+        QCOMPARE(placed.left(), left);
+        QCOMPARE(placed.width(), widths[col]);
+        QCOMPARE(placed.right() + 1, line);
+        QCOMPARE(placed.top(), 74 + 21 * row);
+        QCOMPARE(placed.height(), 20);
+    }
+    // With the scroll bar, the four columns and the bar fill the inside of the border.
+    if (rows > 14) {
+        QVERIFY(grid->verticalScrollBar()->isVisible());
+        QCOMPARE(grid->verticalScrollBar()->width(), 17);
+        QCOMPARE(grid->viewport()->width(), 41 + 104 + 41 + 104);
+    } else {
+        QVERIFY(!grid->verticalScrollBar()->isVisible());
+    }
 }
 
 QTEST_MAIN(PlatformTest)

@@ -66,6 +66,7 @@ private slots:
     void focusCharactersMoveAndAreSwallowed_data();
     void focusCharactersMoveAndAreSwallowed();
     void shiftEnterOnTheSearchButtonMovesOn();
+    void focusMarkShowsAfterEnterAndAfterASearch();
     void keyboardFocusSelectsTheTextAndAClickDoesNot();
     void arrowsMoveTheCaretInABoxAndTheFocusOnAButton();
     void letterCOnAButtonCloses_data();
@@ -344,6 +345,33 @@ void MainTest::shiftEnterOnTheSearchButtonMovesOn() {
     QVERIFY(!m_form->Label8->Visible());
 }
 
+namespace {
+
+// Whether the style is asked to draw the focus mark of widget.
+bool FocusMarkShown(const QWidget* widget) {
+    QStyleOption option;
+    option.initFrom(widget);
+    return (option.state & QStyle::State_HasFocus) &&
+           (option.state & QStyle::State_KeyboardFocusChange);
+}
+
+}  // namespace
+
+// A keyboard user sees where the next Enter goes: on the search button after Enter walked there,
+// on the clear button after a search, even one started with the mouse.
+void MainTest::focusMarkShowsAfterEnterAndAfterASearch() {
+    m_form->setAttribute(Qt::WA_KeyboardFocusChange, false);
+    for (QWidget* next : {Control(1), Control(2), Control(3), Control(4)}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(QApplication::focusWidget(), next);
+    }
+    QVERIFY(FocusMarkShown(m_form->BitBtn2));
+    m_form->setAttribute(Qt::WA_KeyboardFocusChange, false);
+    Search();
+    QCOMPARE(QApplication::focusWidget(), m_form->BitBtn3);
+    QVERIFY(FocusMarkShown(m_form->BitBtn3));
+}
+
 void MainTest::keyboardFocusSelectsTheTextAndAClickDoesNot() {
     m_form->Edit2->SetText(Sjis("ﾐｽﾞﾎ"));
     m_form->Edit3->SetText("001");
@@ -431,16 +459,15 @@ void MainTest::creditLineShowsAHandWhileHovered() {
 }
 
 void MainTest::creditLineOpensTheHomePageAndIgnoresFailure() {
-    std::vector<std::pair<std::string, std::string>> opened;
-    SetShellHook([&](const std::string& operation, const std::string& file) {
-        opened.emplace_back(operation, file);
-        return HINSTANCE{2};  // the desktop could not open it
+    std::vector<QUrl> opened;
+    SetOpenUrlHook([&](const QUrl& url) {
+        opened.push_back(url);
+        return false;  // the desktop could not open it
     });
     QTest::mouseClick(m_form->Label7, Qt::LeftButton, Qt::NoModifier, QPoint(10, 5));
-    SetShellHook({});
+    SetOpenUrlHook({});
     QCOMPARE(opened.size(), std::size_t{1});
-    QCOMPARE(opened[0].first, std::string("Open"));
-    QCOMPARE(opened[0].second, std::string(MakerHomePage));
+    QCOMPARE(opened[0], QUrl(QString::fromStdString(MakerHomePage())));
     QCOMPARE(m_reports.size(), std::size_t{0});
     QVERIFY(m_form->isVisible());
 }
