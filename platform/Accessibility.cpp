@@ -180,6 +180,15 @@ QAccessibleInterface* LayerFactory(const QString&, QObject* object) {
     return nullptr;
 }
 
+// Puts the layer's own interfaces in place, once.
+void InstallAccessibility() {
+    static const bool installed = [] {
+        QAccessible::installFactory(LayerFactory);
+        return true;
+    }();
+    (void)installed;
+}
+
 // Gives object its kind, and drops an interface made for it before (setting a caption or a title
 // already asks for one), so the next request gets the new kind.
 void Mark(QObject* object, Kind kind) {
@@ -191,14 +200,6 @@ void Mark(QObject* object, Kind kind) {
 }
 
 }  // namespace
-
-void InstallAccessibility() {
-    static const bool installed = [] {
-        QAccessible::installFactory(LayerFactory);
-        return true;
-    }();
-    (void)installed;
-}
 
 void ExposeAsWindow(QWidget* form) {
     Mark(form, Kind::Window);

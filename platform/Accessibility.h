@@ -5,8 +5,6 @@
 
 class TLabel;
 
-/// Puts the layer's own accessible interfaces in place; safe to call any number of times.
-void InstallAccessibility();
 /// Makes a form a window (a frame, named by its caption) for assistive technology.
 void ExposeAsWindow(QWidget* form);
 /// Makes a label a status: a screen reader announces its caption each time it is set while the
