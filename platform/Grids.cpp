@@ -1,9 +1,16 @@
 #include "Grids.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+
+#include <algorithm>
 
 namespace {
 
@@ -206,4 +213,66 @@ void TStringGrid::SetScrollBars(TScrollStyle style) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(style == ssVertical ? Qt::ScrollBarAsNeeded
                                                    : Qt::ScrollBarAlwaysOff);
+}
+
+// Copying rows out of the grid: Ctrl+C and the context menu, for spreadsheets and transfer forms.
+
+QString TStringGrid::SelectedRowsText() const {
+    QList<int> rows;
+    if (const QItemSelectionModel* selection = selectionModel()) {
+        for (const QModelIndex& index : selection->selectedIndexes()) {
+            if (!rows.contains(index.row())) {
+                rows.append(index.row());
+            }
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    QString text;
+    for (const int row : rows) {
+        if (row >= RowCount()) {
+            continue;
+        }
+        QStringList cells;
+        bool any = false;
+        for (int col = 0; col < ColCount(); ++col) {
+            cells << ToQString(Cells(col, row));
+            any = any || !cells.back().isEmpty();
+        }
+        if (any) {
+            text += cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
+        }
+    }
+    return text;
+}
+
+void TStringGrid::CopySelection() {
+    const QString text = SelectedRowsText();
+    if (!text.isEmpty()) {
+        QGuiApplication::clipboard()->setText(text);
+    }
+}
+
+void TStringGrid::SelectAllRows() {
+    selectAll();
+}
+
+void TStringGrid::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy)) {
+        CopySelection();
+        event->accept();
+        return;
+    }
+    TControlBase<QTableView>::keyPressEvent(event);
+}
+
+void TStringGrid::contextMenuEvent(QContextMenuEvent* event) {
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* copy = menu->addAction(QStringLiteral("コピー"), this, &TStringGrid::CopySelection);
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setEnabled(!SelectedRowsText().isEmpty());
+    QAction* all = menu->addAction(QStringLiteral("すべて選択"), this, &TStringGrid::SelectAllRows);
+    all->setShortcut(QKeySequence::SelectAll);
+    menu->popup(event->globalPos());
+    event->accept();
 }

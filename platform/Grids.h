@@ -99,6 +99,18 @@ public:
         m_cells->SetColumnTitles(std::move(titles));
     }
 
+    /// The selected rows, top to bottom, as lines of their cell texts separated by TABs (Unicode,
+    /// each line ending in a line feed); rows with no text at all are left out.
+    QString SelectedRowsText() const;
+    /// Puts the selected rows on the clipboard; with no row selected the clipboard is left alone.
+    void CopySelection();
+    /// Selects every row shown.
+    void SelectAllRows();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
 private:
     TStringGridCells* m_cells;
 };

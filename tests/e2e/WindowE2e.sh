@@ -5,12 +5,13 @@
 # closing notice). Checks the window's size, the captions the window system sees, that the grid's
 # column lines lie under the heading edges, that the grid shows what the search found, and that
 # the program ends cleanly.
-# Usage: WindowE2e.sh PROGRAM SCREENSHOT_DIR ABOUT_PAGE_FROM_PROGRAM
+# Usage: WindowE2e.sh PROGRAM SCREENSHOT_DIR ABOUT_PAGE_FROM_PROGRAM XPING
 set -euo pipefail
 
 program=$1
 shots=$2
 about_from_program=$3
+xping=$4
 mkdir -p "$shots"
 # A scratch folder in the build tree, where running programs is allowed.
 work=$(readlink -f "$(mktemp -d -p "$(dirname "$shots")" e2e.XXXXXX)")
@@ -48,7 +49,8 @@ export DISPLAY=":$(cat "$work/display")"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS XDG_CURRENT_DESKTOP
 export QT_ENABLE_HIGHDPI_SCALING=0 PATH="$work/fakebin:$PATH"
 
-"$work/bin/mitsuketarou" >"$work/app.log" 2>&1 &
+# The shipped sample is stamped 09:00 Japan time, so the program runs as a user in Japan would.
+TZ=Asia/Tokyo "$work/bin/mitsuketarou" >"$work/app.log" 2>&1 &
 app_pid=$!
 wid=$(timeout 20 xdotool search --sync --onlyvisible --name 'ミツケタロウ Ver2.3' | head -n 1) ||
     fail "the window did not appear: $(cat "$work/app.log")"
@@ -78,7 +80,9 @@ centred() {
 }
 xdotool mousemove --window "$wid" 160 250
 xdotool windowfocus --sync "$wid"
-sleep 0.5
+# Until the program has handled every key and event sent to it so far (and what those posted).
+settle() { "$xping" "$wid" 3 || fail "the program does not answer: $(cat "$work/app.log")"; }
+settle
 
 mkdir -p "$shots"
 # Mean brightness of one grid row (row 0 starts at y 72), 1.0 being white.
@@ -100,10 +104,16 @@ wait_row() {
 }
 alive() { kill -0 "$app_pid" 2>/dev/null || fail "the program ended: $(cat "$work/app.log")"; }
 
+# The grid is drawn once its first row is white.
+for _ in $(seq 50); do
+    awk -v a="$(row_brightness 0)" 'BEGIN { exit !(a > 0.9) }' && break
+    sleep 0.2
+done
 empty_row=$(row_brightness 0)
+awk -v a="$empty_row" 'BEGIN { exit !(a > 0.9) }' || fail "the grid was not drawn"
 xdotool type --delay 50 '0005'
-for _ in 1 2 3 4; do xdotool key --delay 80 Return; done
-sleep 0.3
+for _ in 1 2 3 4; do xdotool key Return; done
+settle
 xdotool key Return  # on the search button: searches
 wait_row shown 0 || fail "no row shown after the search"
 alive
@@ -130,10 +140,12 @@ xdotool key Return  # on the clear button: clears
 wait_row not 0 || fail "the row is still shown after clearing"
 alive
 
-xdotool key --delay 80 Return Return  # on to the branch-code box
-sleep 0.3
-xdotool type --delay 50 '001'
-for _ in 1 2 3; do xdotool key --delay 80 Return; done  # branch name, search button, search
+xdotool key Return Return  # on to the branch-code box
+settle
+xdotool type '001'
+xdotool key Return Return  # branch name, search button
+settle
+xdotool key Return  # searches
 wait_row shown 2 || fail "the second search did not show three rows"
 alive
 import -window "$wid" "$shots/after-second-search.png"
