@@ -37,6 +37,9 @@ void StartUpTest::withoutCp932StartUpExplainsAndStops() {
     none.rlim_cur = static_cast<rlim_t>(lowestFree);
     std::vector<ShownDialog> shown;
     SetDialogHook([&](const ShownDialog& dialog) { shown.push_back(dialog); });
+    // Likewise for the types the error box meets: one box through the same path beforehand.
+    ShowErrorBox(QStringLiteral("sample"), QStringLiteral("sample"));
+    shown.clear();
     QCOMPARE(::setrlimit(RLIMIT_NOFILE, &none), 0);
     const bool prepared = PrepareTextsOrExplain();
     QCOMPARE(::setrlimit(RLIMIT_NOFILE, &saved), 0);
