@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <optional>
 
+#include "Accessibility.h"
 #include "Cp932.h"
+#include "KanaInput.h"
 
 namespace {
 
@@ -69,8 +71,11 @@ void TLabel::SetBounds(int left, int top, int width, int height) {
 
 void TLabel::SetCaption(const std::string& caption) {
     m_caption = caption;
-    setText(ToQString(caption));
+    const QString text = ToQString(caption);
+    const bool textChanged = text != this->text();
+    setText(text);
     FitToCaption();
+    CaptionSet(this, textChanged);
 }
 
 void TLabel::SetAlignment(TAlignment alignment) {
@@ -154,25 +159,40 @@ void TShape::paintEvent(QPaintEvent*) {
     painter.drawRect(0, 0, width() - 1, height() - 1);
 }
 
-TEdit::TEdit(QWidget* parent) : TControlBase<QLineEdit>(parent) {
-    setValidator(new Cp932Validator(this));
+TEdit::TEdit(QWidget* parent)
+    : TControlBase<QLineEdit>(parent), m_cp932Validator(new Cp932Validator(this)) {
+    setValidator(m_cp932Validator);
+}
+
+TEdit::~TEdit() {
+    // The kana input watches the box's events; it goes while the box is still whole.
+    delete m_kanaInput;
 }
 
 std::string TEdit::Text() const {
-    return ToCp932(text());
+    return ToCp932(m_kanaInput ? m_kanaInput->FinishedText() : text());
 }
 
 void TEdit::SetText(const std::string& text) {
+    if (m_kanaInput) {
+        m_kanaInput->Discard();
+    }
     setText(ToQString(text));
 }
 
 void TEdit::SetImeMode(TImeMode mode) {
     switch (mode) {
         case imClose:
+            delete m_kanaInput;
+            m_kanaInput = nullptr;
+            setValidator(m_cp932Validator);
             setAttribute(Qt::WA_InputMethodEnabled, false);
             setInputMethodHints(Qt::ImhPreferLatin | Qt::ImhNoPredictiveText);
             break;
         case imSKata:
+            if (!m_kanaInput) {
+                m_kanaInput = new KanaInput(this);
+            }
             setAttribute(Qt::WA_InputMethodEnabled, true);
             setInputMethodHints(Qt::ImhNoPredictiveText);
             break;
@@ -181,6 +201,13 @@ void TEdit::SetImeMode(TImeMode mode) {
 
 void TEdit::keyPressEvent(QKeyEvent* event) {
     if (OfferKeyPress(this, OnKeyPress, event)) {
+        // A focus character: the romaji typed before it resolves before the focus moves.
+        if (m_kanaInput) {
+            m_kanaInput->Finish();
+        }
+        return;
+    }
+    if (m_kanaInput && m_kanaInput->KeyPress(event)) {
         return;
     }
     QLineEdit::keyPressEvent(event);

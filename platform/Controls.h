@@ -11,6 +11,8 @@
 #include "Forms.h"
 #include "QtText.h"
 
+class KanaInput;
+
 /// The properties every control of the window has, on top of its Qt widget. Places and sizes are
 /// in the form's client-area pixels (device-independent).
 template <class Widget>
@@ -129,8 +131,9 @@ class TEdit : public TControlBase<QLineEdit> {
     Q_OBJECT
 public:
     explicit TEdit(QWidget* parent);
+    ~TEdit() override;
 
-    /// The text, CP932.
+    /// The text, CP932, with romaji still pending resolved as leaving the box resolves it.
     std::string Text() const;
     /// Sets the text (CP932).
     void SetText(const std::string& text);
@@ -141,6 +144,10 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QValidator* m_cp932Validator;
+    KanaInput* m_kanaInput = nullptr;  // the half-width katakana input, in imSKata
 };
 
 /// A push button with a caption (CP932); "&" marks its accelerator.

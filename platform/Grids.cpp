@@ -1,6 +1,11 @@
 #include "Grids.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -351,6 +356,22 @@ QVariant TStringGridCells::data(const QModelIndex& index, int role) const {
     return ToQString(CellView(index.column(), index.row()));
 }
 
+void TStringGridCells::SetColumnTitles(std::vector<std::string> titles) {
+    m_columnTitles = std::move(titles);
+    emit headerDataChanged(Qt::Horizontal, 0, m_colCount - 1);
+}
+
+// The headings over the grid are labels of the window; a screen reader gets them as the columns'
+// headers, which the grid never shows.
+QVariant TStringGridCells::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && section >= 0 &&
+        static_cast<std::size_t>(section) < m_columnTitles.size() &&
+        (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)) {
+        return ToQString(m_columnTitles[static_cast<std::size_t>(section)]);
+    }
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
 TStringGrid::TStringGrid(QWidget* parent)
     : TControlBase<QTableView>(parent), m_cells(new TStringGridCells(this)) {
     setModel(m_cells);
@@ -408,4 +429,66 @@ void TStringGrid::SetScrollBars(TScrollStyle style) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(style == ssVertical ? Qt::ScrollBarAsNeeded
                                                    : Qt::ScrollBarAlwaysOff);
+}
+
+// Copying rows out of the grid: Ctrl+C and the context menu, for spreadsheets and transfer forms.
+
+QString TStringGrid::SelectedRowsText() const {
+    QList<int> rows;
+    if (const QItemSelectionModel* selection = selectionModel()) {
+        for (const QModelIndex& index : selection->selectedIndexes()) {
+            if (!rows.contains(index.row())) {
+                rows.append(index.row());
+            }
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    QString text;
+    for (const int row : rows) {
+        if (row >= RowCount()) {
+            continue;
+        }
+        QStringList cells;
+        bool any = false;
+        for (int col = 0; col < ColCount(); ++col) {
+            cells << ToQString(Cells(col, row));
+            any = any || !cells.back().isEmpty();
+        }
+        if (any) {
+            text += cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
+        }
+    }
+    return text;
+}
+
+void TStringGrid::CopySelection() {
+    const QString text = SelectedRowsText();
+    if (!text.isEmpty()) {
+        QGuiApplication::clipboard()->setText(text);
+    }
+}
+
+void TStringGrid::SelectAllRows() {
+    selectAll();
+}
+
+void TStringGrid::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy)) {
+        CopySelection();
+        event->accept();
+        return;
+    }
+    TControlBase<QTableView>::keyPressEvent(event);
+}
+
+void TStringGrid::contextMenuEvent(QContextMenuEvent* event) {
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* copy = menu->addAction(QStringLiteral("コピー"), this, &TStringGrid::CopySelection);
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setEnabled(!SelectedRowsText().isEmpty());
+    QAction* all = menu->addAction(QStringLiteral("すべて選択"), this, &TStringGrid::SelectAllRows);
+    all->setShortcut(QKeySequence::SelectAll);
+    menu->popup(event->globalPos());
+    event->accept();
 }

@@ -10,6 +10,7 @@ packages=(
     qt6-base-dev qt6-qpa-plugins libgl-dev
     fonts-ipafont-gothic
     xvfb xauth xdotool x11-utils imagemagick
+    dbus at-spi2-core python3-gi gir1.2-atspi-2.0 procps
     clang-format-14 tzdata libxcb1-dev
     hyperfine time
 )

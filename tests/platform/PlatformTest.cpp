@@ -1,4 +1,7 @@
 #include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QMenu>
 #include <QMessageBox>
 #include <QtTest>
 
@@ -33,8 +36,21 @@ private slots:
     void windowsUiFaceIsDrawnWithIpaPGothic();
     void gridKeepsCellsApartFromTheRowCount();
     void gridRowCountBelowOneKeepsOneEmptyRow();
+    void gridCopiesTheSelectedRows_data();
+    void gridCopiesTheSelectedRows();
+    void gridContextMenuCopiesAndSelectsAll();
     void editRefusesWhatCp932CannotHold_data();
     void editRefusesWhatCp932CannotHold();
+    void kanaBoxConvertsRomajiAsItIsTyped_data();
+    void kanaBoxConvertsRomajiAsItIsTyped();
+    void kanaBoxConvertsWhatAnInputMethodCommits_data();
+    void kanaBoxConvertsWhatAnInputMethodCommits();
+    void kanaBoxConvertsPastedAndTypedKana_data();
+    void kanaBoxConvertsPastedAndTypedKana();
+    void kanaBoxResolvesPendingLettersWhenLeft();
+    void kanaBoxShowsPendingLettersUnderlined();
+    void kanaBoxTypingReplacesTheSelection();
+    void codeBoxTakesTextAsItIs();
     void screenCursorHasOneOverrideAtMost();
     void failureLeavingAHandlerIsReported();
     void closingPartFailureIsReported_data();
@@ -110,6 +126,111 @@ void PlatformTest::gridRowCountBelowOneKeepsOneEmptyRow() {
     QCOMPARE(grid.Cells(0, 1), std::string("kept"));
 }
 
+namespace {
+
+// A result grid on screen as the window sets it up, with three rows of four texts.
+struct ResultGrid {
+    ResultGrid() {
+        grid.SetColCount(4);
+        grid.SetOptions(goVertLine | goHorzLine | goRangeSelect | goRowSelect);
+        grid.SetDefaultRowHeight(20);
+        grid.resize(300, 200);
+        const char* const rows[][4] = {{"0001", "ﾐｽﾞﾎ", "005", "ｼﾝｼﾞﾕｸ"},
+                                       {"0005", "ﾐﾂﾋﾞｼﾕ-ｴﾌｼﾞｴｲ", "011", "ｼﾝｼﾞﾕｸﾁﾕｳｵｳ"},
+                                       {"0009", "ﾐﾂｲｽﾐﾄﾓ", "221", "ｼﾌﾞﾔ"}};
+        for (int row = 0; row < 3; ++row) {
+            for (int col = 0; col < 4; ++col) {
+                grid.SetCells(col, row, Sjis(rows[row][col]));
+            }
+        }
+        grid.SetRowCount(3);
+        grid.show();
+        grid.activateWindow();
+        grid.setFocus();
+    }
+    // The middle of a row's first cell, in the viewport.
+    QPoint RowPoint(int row) const { return grid.visualRect(grid.model()->index(row, 0)).center(); }
+    TStringGrid grid{nullptr};
+};
+
+const QString Untouched = QStringLiteral("untouched");
+
+}  // namespace
+
+void PlatformTest::gridCopiesTheSelectedRows_data() {
+    QTest::addColumn<QString>("steps");  // c click row, s shift-click, d Shift+Down, u Shift+Up
+    QTest::addColumn<QString>("copied");
+    const QString row0 = QStringLiteral("0001\tﾐｽﾞﾎ\t005\tｼﾝｼﾞﾕｸ\n");
+    const QString row1 = QStringLiteral("0005\tﾐﾂﾋﾞｼﾕ-ｴﾌｼﾞｴｲ\t011\tｼﾝｼﾞﾕｸﾁﾕｳｵｳ\n");
+    const QString row2 = QStringLiteral("0009\tﾐﾂｲｽﾐﾄﾓ\t221\tｼﾌﾞﾔ\n");
+    QTest::newRow("nothing selected") << QString() << Untouched;
+    QTest::newRow("one row by the mouse") << QStringLiteral("c1") << row1;
+    QTest::newRow("two rows by Shift+Down") << QStringLiteral("c0d") << row0 + row1;
+    QTest::newRow("two rows by Shift+Up, in row order") << QStringLiteral("c2u") << row1 + row2;
+    QTest::newRow("three rows by Shift+click") << QStringLiteral("c0s2") << row0 + row1 + row2;
+}
+
+void PlatformTest::gridCopiesTheSelectedRows() {
+    QFETCH(QString, steps);
+    QFETCH(QString, copied);
+    ResultGrid view;
+    QVERIFY(QTest::qWaitForWindowActive(&view.grid));
+    QWidget* viewport = view.grid.viewport();
+    for (int i = 0; i < steps.size(); ++i) {
+        const QChar step = steps.at(i);
+        if (step == QLatin1Char('c') || step == QLatin1Char('s')) {
+            const int row = steps.at(++i).digitValue();
+            QTest::mouseClick(viewport, Qt::LeftButton,
+                              step == QLatin1Char('s') ? Qt::ShiftModifier : Qt::NoModifier,
+                              view.RowPoint(row));
+        } else {
+            QTest::keyClick(&view.grid, step == QLatin1Char('d') ? Qt::Key_Down : Qt::Key_Up,
+                            Qt::ShiftModifier);
+        }
+    }
+    QApplication::clipboard()->setText(Untouched);
+    QTest::keyClick(&view.grid, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), copied);
+}
+
+void PlatformTest::gridContextMenuCopiesAndSelectsAll() {
+    ResultGrid view;
+    QVERIFY(QTest::qWaitForWindowActive(&view.grid));
+    const auto openMenu = [&]() -> QMenu* {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, view.RowPoint(0),
+                                view.grid.viewport()->mapToGlobal(view.RowPoint(0)));
+        QApplication::sendEvent(view.grid.viewport(), &event);
+        return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    };
+    const auto action = [](QMenu* menu, const QString& text) -> QAction* {
+        for (QAction* candidate : menu->actions()) {
+            if (candidate->text() == text) {
+                return candidate;
+            }
+        }
+        return nullptr;
+    };
+    QMenu* menu = openMenu();
+    QVERIFY(menu);
+    QAction* copy = action(menu, QStringLiteral("コピー"));
+    QAction* all = action(menu, QStringLiteral("すべて選択"));
+    QVERIFY(copy && all);
+    // Nothing is selected yet: there is nothing to copy.
+    QVERIFY(!copy->isEnabled());
+    all->trigger();
+    menu->close();
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    menu = openMenu();
+    QVERIFY(menu);
+    copy = action(menu, QStringLiteral("コピー"));
+    QVERIFY(copy && copy->isEnabled());
+    QApplication::clipboard()->setText(Untouched);
+    copy->trigger();
+    menu->close();
+    QCOMPARE(QApplication::clipboard()->text().count(QLatin1Char('\n')), 3);
+    QVERIFY(QApplication::clipboard()->text().startsWith(QStringLiteral("0001\tﾐｽﾞﾎ\t005\t")));
+}
+
 void PlatformTest::editRefusesWhatCp932CannotHold_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("kept");
@@ -134,6 +255,210 @@ void PlatformTest::editRefusesWhatCp932CannotHold() {
     }
     QCOMPARE(edit.text(), kept);
     QCOMPARE(edit.Text(), ToCp932(kept));
+}
+
+namespace {
+
+// A name box on screen with the focus, as the window makes it.
+struct KanaBox {
+    KanaBox() {
+        edit.SetImeMode(imSKata);
+        edit.show();
+        edit.activateWindow();
+        edit.setFocus();
+    }
+    TEdit edit{nullptr};
+};
+
+// Types text one key event per character; "\b" is Backspace.
+void TypeKeys(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\b')) {
+            QTest::keyClick(widget, Qt::Key_Backspace);
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+    }
+}
+
+void CommitFromInputMethod(QWidget* widget, const QString& preedit, const QString& commit) {
+    QInputMethodEvent composing(preedit, {});
+    QApplication::sendEvent(widget, &composing);
+    QInputMethodEvent committed;
+    committed.setCommitString(commit);
+    QApplication::sendEvent(widget, &committed);
+}
+
+}  // namespace
+
+void PlatformTest::kanaBoxConvertsRomajiAsItIsTyped_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");  // resolved text in the box, pending letters aside
+    QTest::addColumn<QString>("text");   // what the search reads
+    const auto row = [](const char* name, const char* typed, const char* shown, const char* text) {
+        QTest::newRow(name) << QString::fromUtf8(typed) << QString::fromUtf8(shown)
+                            << QString::fromUtf8(text);
+    };
+    row("shinjuku", "shinjuku", "ｼﾝｼﾞｭｸ", "ｼﾝｼﾞｭｸ");
+    row("fairu", "fairu", "ﾌｱｲﾙ", "ﾌｱｲﾙ");
+    row("trailing n waits", "nihon", "ﾆﾎ", "ﾆﾎﾝ");
+    row("pending consonant", "shink", "ｼﾝ", "ｼﾝk");
+    row("backspace takes the pending letter first", "kyok\b", "ｷｮ", "ｷｮ");
+    row("backspace on pending letters, then text", "kak\b\b", "", "");
+    row("backspace inside pending letters", "sh\b", "", "s");
+    row("uppercase resolves and passes", "JAshinA", "JAｼﾝA", "JAｼﾝA");
+    row("digits pass", "kan2", "ｶﾝ2", "ｶﾝ2");
+    row("pending letters before a digit stay", "k1", "k1", "k1");
+    row("long vowel", "se-ta-", "ｾｰﾀｰ", "ｾｰﾀｰ");
+    row("doubled consonant", "hokkaidou", "ﾎｯｶｲﾄﾞｳ", "ﾎｯｶｲﾄﾞｳ");
+    row("space resolves n", "kan ya", "ｶﾝ ﾔ", "ｶﾝ ﾔ");
+}
+
+void PlatformTest::kanaBoxConvertsRomajiAsItIsTyped() {
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(QString, text);
+    KanaBox box;
+    QVERIFY(QTest::qWaitForWindowActive(&box.edit));
+    TypeKeys(&box.edit, typed);
+    QCOMPARE(box.edit.text(), shown);
+    QCOMPARE(box.edit.Text(), ToCp932(text));
+    // Reading the text leaves the pending letters pending.
+    QCOMPARE(box.edit.text(), shown);
+    box.edit.clearFocus();
+    QCOMPARE(box.edit.text(), text);
+}
+
+void PlatformTest::kanaBoxConvertsWhatAnInputMethodCommits_data() {
+    QTest::addColumn<QString>("typedBefore");
+    QTest::addColumn<QString>("commit");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("hiragana") << ""
+                              << "しんじゅく"
+                              << "ｼﾝｼﾞｭｸ";
+    QTest::newRow("katakana, small a as large") << ""
+                                                << "ファイル"
+                                                << "ﾌｱｲﾙ";
+    QTest::newRow("half-width stays") << ""
+                                      << "ﾌｧｲﾙ"
+                                      << "ﾌｧｲﾙ";
+    QTest::newRow("full-width ASCII") << ""
+                                      << "ＪＡ"
+                                      << "JA";
+    QTest::newRow("pending letters resolve first") << "kin"
+                                                   << "ぎんこう"
+                                                   << "ｷﾝｷﾞﾝｺｳ";
+    QTest::newRow("not CP932: refused") << "ｱ"
+                                        << "한"
+                                        << "ｱ";
+}
+
+void PlatformTest::kanaBoxConvertsWhatAnInputMethodCommits() {
+    QFETCH(QString, typedBefore);
+    QFETCH(QString, commit);
+    QFETCH(QString, kept);
+    KanaBox box;
+    TypeKeys(&box.edit, typedBefore);
+    CommitFromInputMethod(&box.edit, commit, commit);
+    QCOMPARE(box.edit.text(), kept);
+    QCOMPARE(box.edit.Text(), ToCp932(kept));
+}
+
+void PlatformTest::kanaBoxConvertsPastedAndTypedKana_data() {
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("hiragana") << "みずほ"
+                              << "ﾐｽﾞﾎ";
+    QTest::newRow("katakana") << "ウォーク"
+                              << "ｳｵｰｸ";
+    QTest::newRow("half-width kana stays") << "ｼﾝｼﾞｭｸ"
+                                           << "ｼﾝｼﾞｭｸ";
+    QTest::newRow("not CP932: refused") << "ｱ한"
+                                        << "";
+}
+
+void PlatformTest::kanaBoxConvertsPastedAndTypedKana() {
+    QFETCH(QString, input);
+    QFETCH(QString, kept);
+    KanaBox pasted;
+    QApplication::clipboard()->setText(input);
+    pasted.edit.paste();
+    QCOMPARE(pasted.edit.text(), kept);
+    // The same characters arriving as key events with text (a compose key, xdotool type); each
+    // is refused or taken on its own.
+    KanaBox typed;
+    TypeKeys(&typed.edit, input);
+    QCOMPARE(typed.edit.text(), kept.isEmpty() ? QStringLiteral("ｱ") : kept);
+}
+
+void PlatformTest::kanaBoxResolvesPendingLettersWhenLeft() {
+    QWidget window;
+    auto* edit = new TEdit(&window);
+    edit->SetImeMode(imSKata);
+    auto* other = new TEdit(&window);
+    other->move(0, 40);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    edit->setFocus();
+    TypeKeys(edit, QStringLiteral("nihon"));
+    QCOMPARE(edit->text(), QStringLiteral("ﾆﾎ"));
+    other->setFocus();
+    QCOMPARE(edit->text(), QStringLiteral("ﾆﾎﾝ"));
+    // A click in the box resolves too, before the caret moves.
+    edit->setFocus();
+    edit->end(false);
+    TypeKeys(edit, QStringLiteral("k"));
+    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(2, edit->height() / 2));
+    QCOMPARE(edit->text(), QStringLiteral("ﾆﾎﾝk"));
+    // Setting the text drops what was pending.
+    TypeKeys(edit, QStringLiteral("s"));
+    edit->SetText(Sjis("ｱ"));
+    QCOMPARE(edit->Text(), Sjis("ｱ"));
+}
+
+void PlatformTest::kanaBoxShowsPendingLettersUnderlined() {
+    KanaBox box;
+    QVERIFY(QTest::qWaitForWindowActive(&box.edit));
+    TypeKeys(&box.edit, QStringLiteral("ka"));
+    const QImage resolved = box.edit.grab().toImage();
+    TypeKeys(&box.edit, QStringLiteral("k"));
+    const QImage pending = box.edit.grab().toImage();
+    QCOMPARE(box.edit.text(), QStringLiteral("ｶ"));
+    // The pending letter is drawn after the text although it is not part of it yet.
+    QVERIFY(pending != resolved);
+    box.edit.clearFocus();
+    QCOMPARE(box.edit.text(), QStringLiteral("ｶk"));
+}
+
+void PlatformTest::kanaBoxTypingReplacesTheSelection() {
+    KanaBox box;
+    QVERIFY(QTest::qWaitForWindowActive(&box.edit));
+    box.edit.SetText(Sjis("ﾐｽﾞﾎ"));
+    box.edit.selectAll();
+    TypeKeys(&box.edit, QStringLiteral("r"));
+    QCOMPARE(box.edit.text(), QString());
+    TypeKeys(&box.edit, QStringLiteral("iso"));
+    QCOMPARE(box.edit.text(), QStringLiteral("ﾘｿ"));
+}
+
+void PlatformTest::codeBoxTakesTextAsItIs() {
+    TEdit edit(nullptr);
+    edit.SetImeMode(imSKata);
+    edit.SetImeMode(imClose);
+    edit.show();
+    edit.setFocus();
+    TypeKeys(&edit, QStringLiteral("shin"));
+    QCOMPARE(edit.text(), QStringLiteral("shin"));
+    QApplication::clipboard()->setText(QStringLiteral("みずほ"));
+    edit.paste();
+    QCOMPARE(edit.text(), QStringLiteral("shinみずほ"));
+    QCOMPARE(edit.testAttribute(Qt::WA_InputMethodEnabled), false);
+    // Still nothing CP932 cannot hold.
+    QApplication::clipboard()->setText(QStringLiteral("한"));
+    edit.paste();
+    QCOMPARE(edit.text(), QStringLiteral("shinみずほ"));
 }
 
 void PlatformTest::screenCursorHasOneOverrideAtMost() {

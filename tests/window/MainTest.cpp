@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QInputMethodEvent>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -114,6 +115,11 @@ private slots:
     void enterWalksToTheSearchButtonWhichSearches();
     void focusCharactersMoveAndAreSwallowed_data();
     void focusCharactersMoveAndAreSwallowed();
+    void focusCharactersResolvePendingRomajiAndMove_data();
+    void focusCharactersResolvePendingRomajiAndMove();
+    void typedNamesFindWhatTheirHalfWidthSpellingFinds_data();
+    void typedNamesFindWhatTheirHalfWidthSpellingFinds();
+    void codeBoxesTakeNoConversion();
     void shiftEnterOnTheSearchButtonMovesOn();
     void focusMarkShowsAfterEnterAndAfterASearch();
     void keyboardFocusSelectsTheTextAndAClickDoesNot();
@@ -389,6 +395,104 @@ void MainTest::focusCharactersMoveAndAreSwallowed() {
         QCOMPARE(edit->text(), QString());
     }
     QVERIFY(!m_form->Label8->Visible());
+}
+
+void MainTest::focusCharactersResolvePendingRomajiAndMove_data() {
+    QTest::addColumn<int>("from");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("Enter after a trailing n")
+        << 1 << QStringLiteral("mizuhon\r") << 2 << QStringLiteral("ﾐｽﾞﾎﾝ");
+    QTest::newRow("' after n, not n'") << 3 << QStringLiteral("shin'") << 4 << QStringLiteral("ｼﾝ");
+    QTest::newRow("( after a pending consonant")
+        << 1 << QStringLiteral("ak(") << 2 << QStringLiteral("ｱk");
+    QTest::newRow("% back after sh") << 3 << QStringLiteral("sh%") << 2 << QStringLiteral("sh");
+    QTest::newRow("& back after ky") << 1 << QStringLiteral("ky&") << 0 << QStringLiteral("ky");
+}
+
+void MainTest::focusCharactersResolvePendingRomajiAndMove() {
+    QFETCH(int, from);
+    QFETCH(QString, typed);
+    QFETCH(int, to);
+    QFETCH(QString, kept);
+    auto* box = qobject_cast<TEdit*>(Control(from));
+    box->setFocus();
+    TypeInto(box, typed);
+    QTRY_COMPARE(QApplication::focusWidget(), Control(to));
+    QCOMPARE(box->text(), kept);
+    QCOMPARE(U(box->Text()), kept);
+}
+
+void MainTest::typedNamesFindWhatTheirHalfWidthSpellingFinds_data() {
+    QTest::addColumn<int>("box");  // 1 bank name, 3 branch name
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("commit");  // what a desktop input method commits afterwards
+    QTest::addColumn<QString>("halfWidth");
+    QTest::newRow("shinjuku") << 3 << QStringLiteral("shinjuku") << QString()
+                              << QStringLiteral("ｼﾝｼﾞﾕｸ");
+    QTest::newRow("kunrei sinzyuku")
+        << 3 << QStringLiteral("sinzyuku") << QString() << QStringLiteral("ｼﾝｼﾞﾕｸ");
+    QTest::newRow("fa finds the large a")
+        << 1 << QStringLiteral("fa") << QString() << QStringLiteral("ﾌｱ");
+    QTest::newRow("fairu") << 1 << QStringLiteral("fairu") << QString() << QStringLiteral("ﾌｱｲﾙ");
+    QTest::newRow("trailing n, searched at once")
+        << 3 << QStringLiteral("shin") << QString() << QStringLiteral("ｼﾝ");
+    QTest::newRow("input method commit")
+        << 1 << QString() << QStringLiteral("みずほ") << QStringLiteral("ﾐｽﾞﾎ");
+    QTest::newRow("romaji, then a commit")
+        << 3 << QStringLiteral("shin") << QStringLiteral("じゅく") << QStringLiteral("ｼﾝｼﾞﾕｸ");
+}
+
+void MainTest::typedNamesFindWhatTheirHalfWidthSpellingFinds() {
+    QFETCH(int, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, commit);
+    QFETCH(QString, halfWidth);
+    WriteData(
+        "0001,ﾐｽﾞﾎ,005,ｼﾝｼﾞﾕｸ\r\n"
+        "0001,ﾐｽﾞﾎ,006,ﾎﾝﾃﾝ\r\n"
+        "0002,ﾌｱｲﾙ,001,ﾎﾝﾃﾝ\r\n"
+        "0002,ﾌｱｲﾙ,011,ｼﾝｼﾞﾕｸﾁﾕｳｵｳ\r\n"
+        "0003,ﾌｧｲﾙ,001,ｼﾝｼﾞｭｸ\r\n"
+        "0004,ﾐﾂｲ,221,ｼﾌﾞﾔ\r\n");
+    const auto rows = [this] {
+        QStringList found;
+        for (int row = 0; row < m_form->StringGrid1->RowCount(); ++row) {
+            found << Cell(0, row) + Cell(2, row);
+        }
+        return found;
+    };
+    auto* edit = qobject_cast<TEdit*>(Control(box));
+    edit->SetText(Sjis(halfWidth.toStdString()));
+    Search();
+    const QStringList expected = rows();
+    QVERIFY(!Cell(0, 0).isEmpty());
+
+    m_form->BitBtn3Click(nullptr);
+    edit->setFocus();
+    TypeInto(edit, typed);
+    if (!commit.isEmpty()) {
+        QInputMethodEvent committed;
+        committed.setCommitString(commit);
+        QApplication::sendEvent(edit, &committed);
+    }
+    // The search reads the box while it still has the focus: pending letters resolve on reading.
+    QCOMPARE(QApplication::focusWidget(), edit);
+    m_form->BitBtn2Click(nullptr);
+    QCOMPARE(rows(), expected);
+}
+
+void MainTest::codeBoxesTakeNoConversion() {
+    for (TEdit* box : {m_form->Edit1, m_form->Edit3}) {
+        box->setFocus();
+        TypeInto(box, QStringLiteral("ka1"));
+        QCOMPARE(box->text(), QStringLiteral("ka1"));
+        QCOMPARE(box->testAttribute(Qt::WA_InputMethodEnabled), false);
+    }
+    for (TEdit* box : {m_form->Edit2, m_form->Edit4}) {
+        QCOMPARE(box->testAttribute(Qt::WA_InputMethodEnabled), true);
+    }
 }
 
 void MainTest::shiftEnterOnTheSearchButtonMovesOn() {
