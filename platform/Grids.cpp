@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -237,7 +238,7 @@ void TStringGridCells::SetCell(int col, int row, std::string_view text) {
     }
     // A grid filled row by row only ever edits the last record, where it lies.
     if (EditLastRecord(row, col, text)) {
-        NotifyChanged(col, row);
+        NotifyChanged(row);
         return;
     }
     const auto at = static_cast<std::size_t>(row);
@@ -249,12 +250,24 @@ void TStringGridCells::SetCell(int col, int row, std::string_view text) {
             m_rows.push_back(static_cast<RecordPlace>(((m_chunks.size() - 1) << ChunkBits) |
                                                       m_lastRecordOffset));
             m_lastRow = row;
-            NotifyChanged(col, row);
+            NotifyChanged(row);
             return;
         }
         m_rows.resize(at + 1, NoRecord);
     }
     RecordPlace& place = m_rows[at];
+    if (place != NoRecord) {
+        // A text of the same length as the one it replaces (the same search again) goes in its
+        // place.
+        const std::string_view old = CellInRecord(RecordStart(place), col);
+        if (old.size() == text.size()) {
+            if (!text.empty()) {
+                std::memcpy(const_cast<char*>(old.data()), text.data(), text.size());
+            }
+            NotifyChanged(row);
+            return;
+        }
+    }
     m_scratch.clear();
     for (int c = 0; c < m_colCount; ++c) {
         const std::string_view cell = c == col ? text : CellView(c, row);
@@ -284,7 +297,7 @@ void TStringGridCells::SetCell(int col, int row, std::string_view text) {
     if (m_usedBytes - m_liveBytes > std::max(m_liveBytes, ChunkSize)) {
         Pack();
     }
-    NotifyChanged(col, row);
+    NotifyChanged(row);
 }
 
 bool TStringGridCells::StartRecord(int col, std::string_view text) {
@@ -311,10 +324,29 @@ bool TStringGridCells::StartRecord(int col, std::string_view text) {
     return true;
 }
 
-void TStringGridCells::NotifyChanged(int col, int row) {
-    if (row < m_rowCount) {
-        const QModelIndex cell = index(row, col);
-        emit dataChanged(cell, cell, {Qt::DisplayRole});
+void TStringGridCells::NotifyChanged(int row) {
+    if (row >= m_rowCount) {
+        return;
+    }
+    // One notice for all the rows written before the event loop runs again, not one per cell: a
+    // search writing over a full grid would otherwise spend most of its time telling the view.
+    m_changedFirst = std::min(m_changedFirst, row);
+    m_changedLast = std::max(m_changedLast, row);
+    if (!m_changePending) {
+        m_changePending = true;
+        QMetaObject::invokeMethod(
+            this, [this] { FlushChanges(); }, Qt::QueuedConnection);
+    }
+}
+
+void TStringGridCells::FlushChanges() {
+    const int first = m_changedFirst;
+    const int last = std::min(m_changedLast, m_rowCount - 1);
+    m_changePending = false;
+    m_changedFirst = std::numeric_limits<int>::max();
+    m_changedLast = -1;
+    if (first <= last) {
+        emit dataChanged(index(first, 0), index(last, m_colCount - 1), {Qt::DisplayRole});
     }
 }
 
