@@ -218,13 +218,22 @@ bool TStringGridCells::EditLastRecord(int row, int col, std::string_view text) {
         return false;
     }
     char* record = m_chunks.back().get() + m_lastRecordOffset;
-    std::memmove(record + starts[c] + newSize, record + starts[c + 1], recordSize - starts[c + 1]);
+    const std::size_t later = recordSize - starts[c + 1];
+    if (later == starts.size() - 2 - c) {
+        // The cells after it are all still empty, as while a row is filled from left to right:
+        // their lengths of 0 are written afresh rather than moved.
+        for (std::size_t k = 0; k < later; ++k) {
+            record[starts[c] + newSize + k] = '\0';
+        }
+    } else {
+        std::memmove(record + starts[c] + newSize, record + starts[c + 1], later);
+    }
     char* textStart = WriteLength(record + starts[c], text.size());
     if (!text.empty()) {  // an empty view may hold no pointer at all
         std::memcpy(textStart, text.data(), text.size());
     }
-    for (std::size_t later = c + 1; later < starts.size(); ++later) {
-        starts[later] = starts[later] - oldSize + newSize;
+    for (std::size_t k = c + 1; k < starts.size(); ++k) {
+        starts[k] = starts[k] - oldSize + newSize;
     }
     m_lastChunkUsed = m_lastRecordOffset + starts.back();
     m_usedBytes = m_usedBytes - oldSize + newSize;
