@@ -129,7 +129,8 @@ TEST_F(FastScanTest, AgreesWithABlockBoundaryAtEveryByte) {
 }
 
 // Random files of directory-like lines whose bytes, line ends and conditions come from a small
-// alphabet, with now and then a stray byte, compared between both paths.
+// alphabet, with now and then a stray byte, and files of bytes of that alphabet in any order,
+// compared between both paths.
 TEST_F(FastScanTest, AgreesOnGeneratedFiles) {
     const std::string alphabet = std::string(",\r\n\x1A\x00 0125", 10) + "\xB1\xB2\xB0\xAF\xDE";
     std::mt19937 random(20261218);
@@ -148,8 +149,9 @@ TEST_F(FastScanTest, AgreesOnGeneratedFiles) {
     const std::string_view lineEnds[] = {"\r\n", "\r\n", "\r", "\n", "\r\r\n"};
     const std::string path = m_dir.File("BankData.csv");
     for (int round = 0; round < 500; ++round) {
-        std::string bytes;
-        for (std::size_t line = below(12); line > 0; --line) {
+        // Every fifth file is bytes of the alphabet in any order.
+        std::string bytes = round % 5 == 0 ? pick(alphabet, 120) : std::string();
+        for (std::size_t line = round % 5 == 0 ? 0 : below(12); line > 0; --line) {
             bytes +=
                 pick(digits, 2) + "," + pick(kana, 3) + "," + pick(digits, 2) + "," + pick(kana, 3);
             if (below(4) == 0) {
