@@ -472,6 +472,11 @@ void WriteDirectoryFile(const std::string& targetPath, std::string_view bytes) {
     }
     struct stat old {};
     const bool replacing = ::stat(target.c_str(), &old) == 0;
+    // Only a file is replaced: renaming over a device, a pipe or a socket would put the
+    // directory where the node was (as root, even over /dev/null).
+    if (replacing && !S_ISREG(old.st_mode)) {
+        throw ImportError(target.string() + " はふつうのファイルではありません");
+    }
 
     std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(temporary.data());

@@ -179,6 +179,22 @@ TEST(ImportTool, ReplacesTheTargetKeepingItsModeAndLinks) {
               (std::vector<std::string>{"BankData.csv", "link.csv", "package"}));
 }
 
+TEST(ImportTool, RefusesToReplaceWhatIsNotAFile) {
+    TempDir dir;
+    const std::string source = WritePackageFolder(dir);
+    const std::string pipe = dir.File("BankData.csv");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+
+    const ProgramResult result = Import({source, pipe});
+    EXPECT_EQ(result.status, 1) << result.out;
+    EXPECT_NE(result.err.find(pipe + " はふつうのファイルではありません"), std::string::npos)
+        << result.err;
+    struct stat st {};
+    ASSERT_EQ(::lstat(pipe.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"BankData.csv", "package"}));
+}
+
 TEST(ImportTool, DryRunWritesNothing) {
     TempDir dir;
     const std::string source = WritePackageArchive(dir);
