@@ -326,10 +326,21 @@ TEST(ImportTool, UsageErrors) {
     const ProgramResult missing = Import({dir.File("nothing.tgz"), dir.File("BankData.csv")});
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("nothing.tgz がありません"), std::string::npos) << missing.err;
-    const ProgramResult notPackage =
-        Import({dir.Write("x.tgz", "not an archive"), dir.File("BankData.csv")});
-    EXPECT_EQ(notPackage.status, 1);
-    EXPECT_FALSE(fs::exists(dir.File("BankData.csv")));
+    // Files that are not a package, among them the text files of the package itself.
+    const std::pair<const char*, std::string> notPackages[] = {
+        {"x.tgz", "not an archive"},
+        {"banks.json", R"({"0001": {"code": "0001", "kana": "ミズホ"}})"},
+        {"zengin-data.js", ZenginDataJs()},
+    };
+    for (const auto& [name, bytes] : notPackages) {
+        const ProgramResult notPackage = Import({dir.Write(name, bytes), dir.File("BankData.csv")});
+        EXPECT_EQ(notPackage.status, 1) << name;
+        EXPECT_NE(notPackage.err.find(std::string(name) + " をパッケージとして開けません"),
+                  std::string::npos)
+            << notPackage.err;
+        EXPECT_NE(notPackage.err.find("zengin-code-*.tgz"), std::string::npos) << notPackage.err;
+        EXPECT_FALSE(fs::exists(dir.File("BankData.csv")));
+    }
 }
 
 // The shipped directory is the importer's output for the package kept beside it, byte for byte.
