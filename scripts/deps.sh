@@ -9,7 +9,7 @@ packages=(
     nlohmann-json3-dev libarchive-dev dpkg-dev
     qt6-base-dev qt6-qpa-plugins libgl-dev
     fonts-ipafont-gothic
-    xvfb xauth xdotool x11-utils imagemagick
+    xvfb xauth xdotool x11-utils imagemagick xclip
     clang-format-14 tzdata libxcb1-dev
 )
 # The data refresh fetches with npm; a node from elsewhere may bring its own npm, which Debian's
