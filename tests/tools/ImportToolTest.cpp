@@ -316,10 +316,11 @@ TEST(ImportTool, UnwritableFolderSaysWhatToDoAndLosesNothing) {
 }
 
 TEST(ImportTool, UsageErrors) {
-    const std::vector<std::string> cases[] = {{}, {"--frobnicate", "x"}, {"a", "b", "c"}};
+    const std::vector<std::string> cases[] = {
+        {}, {"--frobnicate", "x"}, {"a", "b", "c"}, {"", "x"}, {DATA_PACKAGE, ""}};
     for (const auto& args : cases) {
         const ProgramResult result = Import(args);
-        EXPECT_EQ(result.status, 2) << (args.empty() ? "" : args[0]);
+        EXPECT_EQ(result.status, 2) << (args.empty() ? "" : args[0]) << result.err;
         EXPECT_NE(result.err.find("使い方: mitsuketarou-import"), std::string::npos);
     }
     TempDir dir;
