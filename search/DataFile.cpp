@@ -89,9 +89,16 @@ DataFile::DataFile(const std::string& path, std::size_t blockSize)
         ::close(m_fd);
         throw SearchError(IoErrorMessage(IoError::AccessDenied));
     }
+    try {
+        m_lease.emplace(m_fd);
+    } catch (...) {
+        ::close(m_fd);
+        throw;
+    }
 }
 
 DataFile::~DataFile() {
+    m_lease.reset();
     ::close(m_fd);
 }
 
@@ -108,6 +115,7 @@ bool DataFile::Fill() {
             throw SearchError(SystemErrorMessage(errno, m_path));
         }
         if (count == 0) {
+            m_lease->CheckUnchanged();
             m_atEnd = true;
             return false;
         }

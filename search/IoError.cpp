@@ -22,6 +22,11 @@ IoError NotFoundError(const std::string& path) {
     return IsFolder(folder) ? IoError::FileNotFound : IoError::PathNotFound;
 }
 
+// I/O エラー (n)
+std::string NumberedIoErrorMessage(int number) {
+    return "I/O \x83\x47\x83\x89\x81\x5B (" + std::to_string(number) + ")";
+}
+
 }  // namespace
 
 std::string IoErrorMessage(IoError error) {
@@ -45,6 +50,8 @@ std::string IoErrorMessage(IoError error) {
             return "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xD6\x82\xCC\x83\x41\x83\x4E\x83\x5A\x83"
                    "\x58"
                    "\x82\xAA\x8B\x91\x94\xDB\x82\xB3\x82\xEA\x82\xDC\x82\xB5\x82\xBD";
+        case IoError::SharingViolation:
+            return NumberedIoErrorMessage(static_cast<int>(error));
     }
     return {};
 }
@@ -66,8 +73,10 @@ std::string SystemErrorMessage(int err, const std::string& path) {
         case EPERM:
         case EISDIR:
             return IoErrorMessage(IoError::AccessDenied);
+        case EAGAIN:
+            // Refused for now because another process holds the file (a write lease).
+            return IoErrorMessage(IoError::SharingViolation);
         default:
-            // I/O エラー (n)
-            return "I/O \x83\x47\x83\x89\x81\x5B (" + std::to_string(err) + ")";
+            return NumberedIoErrorMessage(err);
     }
 }
