@@ -21,3 +21,5 @@ echo "== Sanitizer build =="
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
 run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DMITSUKETAROU_SANITIZE=ON
+echo "== Fuzzers (a short bounded run each) =="
+bash fuzz/run.sh "${MITSUKETAROU_FUZZ_SECONDS:-25}"
