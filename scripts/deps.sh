@@ -9,7 +9,7 @@ packages=(
     qt6-base-dev qt6-qpa-plugins libgl-dev
     fonts-ipafont-gothic
     xvfb xauth xdotool x11-utils imagemagick
-    clang libclang-rt-14-dev libfuzzer-14-dev strace util-linux
+    clang libclang-rt-14-dev libfuzzer-14-dev strace util-linux dbus
 )
 
 missing=()
