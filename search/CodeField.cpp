@@ -1,10 +1,12 @@
 #include "CodeField.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdint>
-#include <cstdio>
 #include <limits>
 #include <optional>
 
+#include "Cp932.h"
 #include "SearchError.h"
 
 namespace {
@@ -90,14 +92,23 @@ int ConvertCodeField(std::string_view text) {
     if (const auto value = Parse(text)) {
         return *value;
     }
-    // 'text' は整数ではありません
-    throw SearchError(
-        "'" + std::string(text) +
-        "' \x82\xCD\x90\xAE\x90\x94\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1");
+    // Converted once: the message of every bad field shares it.
+    static const std::string NotInteger = Utf8ToCp932("' は整数ではありません");
+    throw SearchError("'" + std::string(text) + NotInteger);
 }
 
 std::string FormatCode(int value, int minDigits) {
-    char buffer[32];
-    const int length = std::snprintf(buffer, sizeof buffer, "%.*d", minDigits, value);
-    return std::string(buffer, static_cast<std::size_t>(length));
+    // The magnitude as unsigned, so that the most negative value has one too.
+    const auto magnitude =
+        value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    char digits[std::numeric_limits<unsigned>::digits10 + 1];
+    const auto end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
+    const auto length = static_cast<int>(end - digits);
+    std::string shown;
+    if (value < 0) {
+        shown += '-';
+    }
+    shown.append(static_cast<std::size_t>(std::max(minDigits - length, 0)), '0');
+    shown.append(digits, end);
+    return shown;
 }

@@ -9,5 +9,6 @@
 /// は整数ではありません".
 int ConvertCodeField(std::string_view text);
 
-/// The value in decimal with at least minDigits digits, zeros in front ("%.4d" for minDigits 4).
+/// The value in decimal with at least minDigits digits (and at least one), zeros in front after
+/// any minus sign ("%.4d" for minDigits 4).
 std::string FormatCode(int value, int minDigits);

@@ -3,8 +3,27 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <string_view>
+
+#include "Cp932.h"
 
 namespace {
+
+// The reader's messages, written as users read them and turned into CP932 once, at first use.
+struct Messages {
+    std::string fileNotFound = Utf8ToCp932("ファイルが見つかりません");
+    std::string pathNotFound = Utf8ToCp932("不正なファイル名です");
+    std::string tooManyOpenFiles = Utf8ToCp932("オープンしたファイルが多すぎます");
+    std::string accessDenied = Utf8ToCp932("ファイルへのアクセスが拒否されました");
+    // "%d" stands for the error number; '%' is never the trail byte of a double-byte character,
+    // so the CP932 text can be searched for it.
+    std::string otherError = Utf8ToCp932("I/O エラー (%d)");
+};
+
+const Messages& GetMessages() {
+    static const Messages messages;
+    return messages;
+}
 
 bool IsFolder(const std::string& path) {
     struct stat info {};
@@ -12,44 +31,39 @@ bool IsFolder(const std::string& path) {
 }
 
 // A missing file in an existing folder is "file not found"; when the folder itself is missing the
-// path is at fault.
+// path is at fault. A name with no folder part is in the current folder; an empty name names no
+// file at all.
 IoError NotFoundError(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) {
+    if (path.empty()) {
         return IoError::PathNotFound;
     }
-    const std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
+    const auto slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".")
+                               : slash == 0               ? std::string("/")
+                                                          : path.substr(0, slash);
     return IsFolder(folder) ? IoError::FileNotFound : IoError::PathNotFound;
 }
 
 // I/O エラー (n)
 std::string NumberedIoErrorMessage(int number) {
-    return "I/O \x83\x47\x83\x89\x81\x5B (" + std::to_string(number) + ")";
+    std::string message = GetMessages().otherError;
+    message.replace(message.find("%d"), 2, std::to_string(number));
+    return message;
 }
 
 }  // namespace
 
 std::string IoErrorMessage(IoError error) {
+    const Messages& messages = GetMessages();
     switch (error) {
         case IoError::FileNotFound:
-            // ファイルが見つかりません
-            return "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82"
-                   "\xDC"
-                   "\x82\xB9\x82\xF1";
+            return messages.fileNotFound;
         case IoError::PathNotFound:
-            // 不正なファイル名です
-            return "\x95\x73\x90\xB3\x82\xC8\x83\x74\x83\x40\x83\x43\x83\x8B\x96\xBC\x82\xC5\x82"
-                   "\xB7";
+            return messages.pathNotFound;
         case IoError::TooManyOpenFiles:
-            // オープンしたファイルが多すぎます
-            return "\x83\x49\x81\x5B\x83\x76\x83\x93\x82\xB5\x82\xBD\x83\x74\x83\x40\x83\x43\x83"
-                   "\x8B"
-                   "\x82\xAA\x91\xBD\x82\xB7\x82\xAC\x82\xDC\x82\xB7";
+            return messages.tooManyOpenFiles;
         case IoError::AccessDenied:
-            // ファイルへのアクセスが拒否されました
-            return "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xD6\x82\xCC\x83\x41\x83\x4E\x83\x5A\x83"
-                   "\x58"
-                   "\x82\xAA\x8B\x91\x94\xDB\x82\xB3\x82\xEA\x82\xDC\x82\xB5\x82\xBD";
+            return messages.accessDenied;
         case IoError::SharingViolation:
             return NumberedIoErrorMessage(static_cast<int>(error));
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -21,10 +22,29 @@ private:
     char32_t m_codePoint;
 };
 
+/// Opens the CP932 tables once; throws std::runtime_error with a readable message (UTF-8) when the
+/// system cannot provide them. After it has succeeded, Cp932ToUtf8 never throws and
+/// Utf8ToCp932 throws only EncodingError for text CP932 cannot hold or that is not UTF-8.
+void PrepareCp932();
+
 /// Decodes CP932 bytes to UTF-8; every byte that does not start a valid character becomes U+FFFD.
 std::string Cp932ToUtf8(std::string_view cp932);
 
-/// Encodes UTF-8 text as CP932. Throws EncodingError on the first character CP932 cannot hold.
+/// How DecodeCp932 treats the control characters C0 and DEL.
+enum class Controls { Keep, Replace };
+
+/// The room DecodeCp932 needs for size CP932 bytes.
+constexpr std::size_t Cp932Utf8Bound(std::size_t size) {
+    return 3 * size + 4;
+}
+
+/// Decodes cp932 as Cp932ToUtf8 does into out, which has room for Cp932Utf8Bound(cp932.size())
+/// bytes; with Controls::Replace the control characters become U+FFFD too. Returns the end of
+/// what it wrote.
+char* DecodeCp932(std::string_view cp932, char* out, Controls controls);
+
+/// Encodes UTF-8 text as CP932. Throws EncodingError on the first character CP932 cannot hold, or
+/// on bytes that are not well-formed UTF-8 (overlong forms, surrogates, values past U+10FFFF).
 std::string Utf8ToCp932(std::string_view utf8);
 
 /// Whether byte starts a double-byte CP932 character (0x81–0x9F, 0xE0–0xFC).

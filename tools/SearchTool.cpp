@@ -1,7 +1,14 @@
 // mitsuketarou-search: the directory search for terminals and scripts, with the window's rules.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,34 +39,133 @@ constexpr std::string_view Usage =
     "\n"
     "終了コード: 0 成功、1 検索の失敗、2 指定の誤り\n";
 
-struct Options {
-    std::optional<std::string> dataPath;
-    std::string conditions[4];
+constexpr std::string_view ReplacementCharacter = "\xEF\xBF\xBD";
+
+// Standard output could not take what the tool wrote.
+struct OutputError {
+    int err;
 };
 
-// Writes utf8 with every control character (C0, DEL, C1) shown as U+FFFD, so text from the data
-// file can never drive a terminal.
-void WriteSafe(std::FILE* stream, std::string_view utf8) {
+// Standard output through one large buffer written with write(2), so that every row out costs a
+// table lookup per character and a system call per megabyte.
+class Output {
+public:
+    static constexpr std::size_t Capacity = 1 << 20;
+
+    Output() : m_buffer(new char[Capacity]) {
+        // A pipe as large as the buffer takes a whole write while its reader is still busy with
+        // the last one, so the two run side by side (with the usual 64 KiB, every row out took
+        // half as long again). Where the system refuses, the pipe works as it is.
+        struct stat info {};
+        if (::fstat(STDOUT_FILENO, &info) == 0 && S_ISFIFO(info.st_mode)) {
+            ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, static_cast<int>(Capacity));
+        }
+    }
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    // Appends CP932 text as UTF-8, control characters shown as U+FFFD so that text from the data
+    // file can never drive a terminal.
+    void Cp932Text(std::string_view cp932) {
+        const std::size_t bound = Cp932Utf8Bound(cp932.size());
+        if (bound > Capacity - m_used) {
+            Flush();
+            if (bound > Capacity) {
+                const auto wide = std::make_unique<char[]>(bound);
+                const char* end = DecodeCp932(cp932, wide.get(), Controls::Replace);
+                WriteAll(wide.get(), static_cast<std::size_t>(end - wide.get()));
+                return;
+            }
+        }
+        char* end = DecodeCp932(cp932, m_buffer.get() + m_used, Controls::Replace);
+        m_used = static_cast<std::size_t>(end - m_buffer.get());
+    }
+
+    // Appends text the tool itself wrote.
+    void Plain(std::string_view text) {
+        if (text.size() > Capacity - m_used) {
+            Flush();
+            if (text.size() > Capacity) {
+                WriteAll(text.data(), text.size());
+                return;
+            }
+        }
+        std::memcpy(m_buffer.get() + m_used, text.data(), text.size());
+        m_used += text.size();
+    }
+
+    void Byte(char byte) {
+        if (m_used == Capacity) {
+            Flush();
+        }
+        m_buffer[m_used++] = byte;
+    }
+
+    // Writes everything buffered; throws OutputError when standard output refuses it.
+    void Flush() {
+        WriteAll(m_buffer.get(), m_used);
+        m_used = 0;
+    }
+
+private:
+    static void WriteAll(const char* data, std::size_t size) {
+        while (size > 0) {
+            const ssize_t written = ::write(STDOUT_FILENO, data, size);
+            if (written < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                throw OutputError{errno};
+            }
+            data += written;
+            size -= static_cast<std::size_t>(written);
+        }
+    }
+
+    std::unique_ptr<char[]> m_buffer;
+    std::size_t m_used = 0;
+};
+
+// Writes utf8 and a line end to standard error with every control character (C0, DEL, C1) shown
+// as U+FFFD.
+void WriteSafeLine(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size(); ++i) {
         const auto byte = static_cast<unsigned char>(utf8[i]);
         if (byte < 0x20 || byte == 0x7F) {
-            out += "\xEF\xBF\xBD";
+            out += ReplacementCharacter;
         } else if (byte == 0xC2 && i + 1 < utf8.size() &&
                    static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
                    static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
-            out += "\xEF\xBF\xBD";
+            out += ReplacementCharacter;
             ++i;
         } else {
             out += utf8[i];
         }
     }
-    std::fwrite(out.data(), 1, out.size(), stream);
+    out += '\n';
+    std::fwrite(out.data(), 1, out.size(), stderr);
+}
+
+// A failure of the tool itself, not of the search: the message on standard error, exit 1.
+int Failure(std::string_view utf8) {
+    WriteSafeLine("mitsuketarou-search: " + std::string(utf8));
+    return ExitFailure;
+}
+
+int OutputFailure(const OutputError& error) {
+    if (error.err == EPIPE) {
+        // The reader has what it wanted (a pager quit, head -1); nothing to tell anyone. Without
+        // SIGPIPE ignored the tool never gets here: the signal ends it, as it ends cat or grep.
+        return ExitFailure;
+    }
+    return Failure(std::string("標準出力に書き込めません: ") + std::strerror(error.err));
 }
 
 int UsageError(const std::string& problem) {
-    std::fprintf(stderr, "mitsuketarou-search: %s\n\n", problem.c_str());
+    WriteSafeLine("mitsuketarou-search: " + problem);
+    std::fputc('\n', stderr);
     std::fwrite(Usage.data(), 1, Usage.size(), stderr);
     return ExitUsage;
 }
@@ -73,17 +179,21 @@ std::string DescribeEncodingError(const EncodingError& error, std::string_view o
     return std::string(option) + " の値に、シフト JIS で表せない文字 (" + name + ") があります";
 }
 
-}  // namespace
+struct Options {
+    std::optional<std::string> dataPath;
+    std::string conditions[4];  // CP932, in RunSearch's order
+    bool help = false;
+};
 
-int main(int argc, char** argv) {
+// Reads the command line into options; returns the exit status when it ends the program.
+std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
     static constexpr std::string_view ConditionOptions[4] = {"--bank-code", "--bank-name",
                                                              "--branch-code", "--branch-name"};
-    Options options;
     for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
+        const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            std::fwrite(Usage.data(), 1, Usage.size(), stdout);
-            return 0;
+            options.help = true;
+            return std::nullopt;
         }
         std::string_view name = arg;
         std::optional<std::string_view> value;
@@ -116,26 +226,57 @@ int main(int argc, char** argv) {
             return UsageError(DescribeEncodingError(error, name));
         }
     }
+    return std::nullopt;
+}
 
+int Run(int argc, char** argv) {
+    // Every table the tool converts with, before any file is open, so that a later conversion
+    // can neither fail nor need a file descriptor.
+    PrepareCp932();
+
+    Options options;
+    if (const auto status = ParseOptions(argc, argv, options)) {
+        return *status;
+    }
+    Output out;
+    if (options.help) {
+        out.Plain(Usage);
+        out.Flush();
+        return 0;
+    }
     const std::string dataPath = options.dataPath ? *options.dataPath : DataFilePath();
     const auto& c = options.conditions;
     try {
-        RunSearch(dataPath, c[0], c[1], c[2], c[3], [](int, const ResultRow& row) {
-            const std::string* texts[] = {&row.bankCode, &row.bankName, &row.branchCode,
-                                          &row.branchName};
-            for (int k = 0; k < 4; ++k) {
-                if (k > 0) {
-                    std::fputc('\t', stdout);
-                }
-                WriteSafe(stdout, Cp932ToUtf8(*texts[k]));
-            }
-            std::fputc('\n', stdout);
+        RunSearch(dataPath, c[0], c[1], c[2], c[3], [&out](int, const ResultRow& row) {
+            out.Cp932Text(row.bankCode);
+            out.Byte('\t');
+            out.Cp932Text(row.bankName);
+            out.Byte('\t');
+            out.Cp932Text(row.branchCode);
+            out.Byte('\t');
+            out.Cp932Text(row.branchName);
+            out.Byte('\n');
         });
     } catch (const SearchError& error) {
-        std::fflush(stdout);
-        WriteSafe(stderr, Cp932ToUtf8(WithFullStop(error.what())));
-        std::fputc('\n', stderr);
+        // The rows before the failure go out first, then its message.
+        out.Flush();
+        WriteSafeLine(Cp932ToUtf8(WithFullStop(error.what())));
         return ExitFailure;
     }
-    return std::fflush(stdout) == 0 ? 0 : ExitFailure;
+    out.Flush();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const OutputError& error) {
+        return OutputFailure(error);
+    } catch (const std::exception& error) {
+        return Failure(error.what());
+    } catch (...) {
+        return Failure("予期しない失敗です");
+    }
 }

@@ -82,7 +82,7 @@ TEST(FormatCode, PadsWithZerosToTheMinimum) {
     struct Case {
         int value;
         int digits;
-        std::string_view shown;
+        std::string shown;
     };
     const Case cases[] = {
         {1, 4, "0001"},
@@ -92,6 +92,13 @@ TEST(FormatCode, PadsWithZerosToTheMinimum) {
         {1234, 3, "1234"},
         {-5, 4, "-0005"},
         {-2147483647 - 1, 4, "-2147483648"},
+        {2147483647, 3, "2147483647"},
+        {0, 0, "0"},
+        {7, -3, "7"},
+        // Wider than any fixed buffer a formatter might keep.
+        {42, 40, std::string(38, '0') + "42"},
+        {-42, 40, "-" + std::string(38, '0') + "42"},
+        {-2147483647 - 1, 12, "-002147483648"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FormatCode(c.value, c.digits), c.shown) << c.value;

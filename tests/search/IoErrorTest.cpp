@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "Cp932.h"
 #include "DataFile.h"
@@ -50,6 +51,35 @@ TEST(OpenFailure, NamesWhatWentWrongWithThePath) {
     }
 }
 
+// A relative name is looked up from the current folder, whether or not it has a folder part.
+TEST(OpenFailure, RelativeNamesStartInTheCurrentFolder) {
+    TempDir dir;
+    dir.Write("plain", "x");
+    ASSERT_EQ(::mkdir(dir.File("sub").c_str(), 0700), 0);
+    char* before = ::getcwd(nullptr, 0);
+    ASSERT_NE(before, nullptr);
+    ASSERT_EQ(::chdir(dir.Path().c_str()), 0);
+
+    struct Case {
+        std::string path;
+        std::string_view message;
+    };
+    const Case cases[] = {
+        {"nope.csv", "ファイルが見つかりません"},
+        {"./nope.csv", "ファイルが見つかりません"},
+        {"sub/nope.csv", "ファイルが見つかりません"},
+        {"no-such-folder/nope.csv", "不正なファイル名です"},
+        {"plain/nope.csv", "不正なファイル名です"},
+        {"plain", "opened"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(OpenFailure(c.path), c.message) << c.path;
+    }
+    const int back = ::chdir(before);
+    std::free(before);
+    ASSERT_EQ(back, 0);
+}
+
 TEST(OpenFailure, UnreadableFileIsAccessDenied) {
     TempDir dir;
     const std::string path = dir.Write("BankData.csv", "1,a,1,b");
@@ -87,6 +117,8 @@ TEST(SystemErrorMessage, MapsErrnoOntoTheMessages) {
         {EIO, "I/O エラー (5)"},
         {ENXIO, "I/O エラー (6)"},
         {ETXTBSY, "I/O エラー (26)"},
+        {ENOENT, "ファイルが見つかりません"},  // /tmp exists
+        {ENOTDIR, "不正なファイル名です"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Cp932ToUtf8(SystemErrorMessage(c.err, "/tmp/BankData.csv")), c.message) << c.err;

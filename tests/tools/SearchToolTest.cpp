@@ -1,10 +1,15 @@
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -14,7 +19,8 @@
 namespace {
 
 struct Result {
-    int status = -1;
+    int status = -1;  // the exit status, or -1 when a signal ended the tool
+    int signal = 0;   // the signal that ended it
     std::string out;
     std::string err;
 };
@@ -26,19 +32,48 @@ std::string Slurp(const std::string& path) {
     return text.str();
 }
 
+// Where the tool's standard output goes, and the state it starts in.
+struct Launch {
+    std::optional<std::string> stdoutPath;  // a file to write to instead of the capture
+    bool closedPipe = false;                // a pipe whose reader is already gone
+    bool ignoreSigpipe = false;
+    rlim_t fileLimit = 0;  // RLIMIT_NOFILE when not 0
+    std::string folder;    // the current folder when not empty
+};
+
 // Runs the real tool with args and no standard input, capturing both output streams.
-Result RunTool(const std::vector<std::string>& args) {
+Result RunTool(const std::vector<std::string>& args, const Launch& launch = {}) {
     TempDir capture;
-    const std::string outPath = capture.File("out");
+    const std::string outPath = launch.stdoutPath.value_or(capture.File("out"));
     const std::string errPath = capture.File("err");
+    int pipeEnds[2] = {-1, -1};
+    if (launch.closedPipe) {
+        EXPECT_EQ(::pipe(pipeEnds), 0);
+        ::close(pipeEnds[0]);
+    }
     const pid_t pid = ::fork();
     if (pid == 0) {
         const int in = ::open("/dev/null", O_RDONLY);
-        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int out = launch.closedPipe
+                            ? pipeEnds[1]
+                            : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(in, 0);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
+        if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
+            ::dup2(err, 2) < 0) {
+            ::_exit(126);
+        }
+        // Nothing but the three standard streams stays open, so a file limit counts from 3.
+        ::close_range(3, ~0u, 0);
+        if (!launch.folder.empty() && ::chdir(launch.folder.c_str()) != 0) {
+            ::_exit(126);
+        }
+        std::signal(SIGPIPE, launch.ignoreSigpipe ? SIG_IGN : SIG_DFL);
+        if (launch.fileLimit != 0) {
+            const rlimit limit{launch.fileLimit, launch.fileLimit};
+            if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+                ::_exit(126);
+            }
+        }
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(SEARCH_TOOL));
         for (const auto& arg : args) {
@@ -48,9 +83,19 @@ Result RunTool(const std::vector<std::string>& args) {
         ::execv(SEARCH_TOOL, argv.data());
         ::_exit(127);
     }
+    if (launch.closedPipe) {
+        ::close(pipeEnds[1]);
+    }
     int status = 0;
     ::waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(outPath), Slurp(errPath)};
+    Result result;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    if (!launch.stdoutPath && !launch.closedPipe) {
+        result.out = Slurp(outPath);
+    }
+    result.err = Slurp(errPath);
+    return result;
 }
 
 TEST(SearchTool, AnswersFromTheShippedSampleBesideIt) {
@@ -97,22 +142,120 @@ TEST(SearchTool, NeverWritesControlCharactersFromTheFile) {
 }
 
 TEST(SearchTool, UsageErrorsExitWithTwo) {
-    const std::vector<std::vector<std::string>> cases = {
-        {"--bank"},
-        {"--bank-code"},
-        {"positional"},
-        {"--bank-name", "한국"},
-        {"--branch-name", "\xFF"},
+    struct Case {
+        std::vector<std::string> args;
+        std::string_view problem;
     };
-    for (const auto& args : cases) {
-        const Result result = RunTool(args);
-        EXPECT_EQ(result.status, 2) << args[0];
-        EXPECT_EQ(result.out, "") << args[0];
-        EXPECT_NE(result.err.find("使い方: mitsuketarou-search"), std::string::npos) << args[0];
+    const Case cases[] = {
+        {{"--bank"}, "知らない指定です: --bank"},
+        {{"--bank-code"}, "--bank-code には値が必要です"},
+        {{"positional"}, "知らない指定です: positional"},
+        {{"--bank-name", "한국"},
+         "--bank-name の値に、シフト JIS で表せない文字 (U+D55C) があります"},
+        {{"--branch-name", "😀"},
+         "--branch-name の値に、シフト JIS で表せない文字 (U+1F600) があります"},
+        {{"--branch-name", "\xFF"}, "--branch-name の値が UTF-8 ではありません"},
+        // Overlong forms, encoded surrogates and values past U+10FFFF are not UTF-8 at all.
+        {{"--bank-name", "\xC0\xAF"}, "--bank-name の値が UTF-8 ではありません"},
+        {{"--bank-name", "\xE0\x80\xAF"}, "--bank-name の値が UTF-8 ではありません"},
+        {{"--bank-name", "\xED\xA0\x80"}, "--bank-name の値が UTF-8 ではありません"},
+        {{"--bank-name", "\xF4\x90\x80\x80"}, "--bank-name の値が UTF-8 ではありません"},
+    };
+    for (const auto& c : cases) {
+        const Result result = RunTool(c.args);
+        EXPECT_EQ(result.status, 2) << c.args[0];
+        EXPECT_EQ(result.out, "") << c.args[0];
+        EXPECT_TRUE(result.err.starts_with("mitsuketarou-search: " + std::string(c.problem) +
+                                           "\n\n使い方: mitsuketarou-search"))
+            << result.err;
     }
     const Result help = RunTool({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--branch-name"), std::string::npos);
+}
+
+TEST(SearchTool, BareFileNameIsLookedForInTheCurrentFolder) {
+    TempDir dir;
+    dir.Write("here.csv", Sjis("7,ｱ,8,ｲ\r\n"));
+    Launch inDir;
+    inDir.folder = dir.Path();
+    const Result found = RunTool({"--data", "here.csv"}, inDir);
+    EXPECT_EQ(found.status, 0) << found.err;
+    EXPECT_EQ(found.out, "0007\tｱ\t008\tｲ\n");
+    const Result missing = RunTool({"--data", "nope.csv"}, inDir);
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "ファイルが見つかりません.\n");
+}
+
+// Rows that fill the output buffer several times over, and fields wider than the buffer itself,
+// come out whole and in order.
+TEST(SearchTool, LongOutputCrossesTheBufferIntact) {
+    TempDir dir;
+    std::string data;
+    std::string expected;
+    const std::string wideName(3 << 20, '\xB1');  // 3 MiB of ｱ, 9 MiB as UTF-8
+    std::string wideUtf8;
+    for (std::size_t i = 0; i < wideName.size(); ++i) {
+        wideUtf8 += "ｱ";
+    }
+    for (int i = 0; i < 60000; ++i) {
+        data += std::to_string(i % 10000) + ",\x8B\xE2\xB1," + std::to_string(i % 1000) + ",";
+        char code[32];
+        std::snprintf(code, sizeof code, "%04d\t銀ｱ\t%03d\t", i % 10000, i % 1000);
+        expected += code;
+        if (i == 30000) {
+            data += wideName;
+            expected += wideUtf8;
+        } else {
+            data += "\x83\x41";
+            expected += "ア";
+        }
+        data += "\r\n";
+        expected += "\n";
+    }
+    const Result result = RunTool({"--data", dir.Write("big.csv", data)});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out.size(), expected.size());
+    EXPECT_TRUE(result.out == expected);
+}
+
+TEST(SearchTool, WriteFailureSaysWhyAndExitsWithOne) {
+    Launch full;
+    full.stdoutPath = "/dev/full";
+    const Result result = RunTool({}, full);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "mitsuketarou-search: 標準出力に書き込めません: " +
+                              std::string(std::strerror(ENOSPC)) + "\n");
+
+    const Result help = RunTool({"--help"}, full);
+    EXPECT_EQ(help.status, 1);
+    EXPECT_NE(help.err.find("標準出力に書き込めません"), std::string::npos);
+}
+
+TEST(SearchTool, ReaderThatLeavesEarlyEndsTheToolQuietly) {
+    Launch gone;
+    gone.closedPipe = true;
+    const Result signalled = RunTool({}, gone);
+    EXPECT_EQ(signalled.signal, SIGPIPE);
+    EXPECT_EQ(signalled.err, "");
+
+    gone.ignoreSigpipe = true;
+    const Result ignored = RunTool({}, gone);
+    EXPECT_EQ(ignored.status, 1);
+    EXPECT_EQ(ignored.err, "");
+}
+
+// With one descriptor to spare (the data file's) the tool still converts every row: nothing it
+// converts with needs a file once the search has started.
+TEST(SearchTool, WorksWithOneSpareFileDescriptor) {
+    const Result plain = RunTool({});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    ASSERT_FALSE(plain.out.empty());
+    Launch few;
+    few.fileLimit = 4;
+    const Result limited = RunTool({}, few);
+    EXPECT_EQ(limited.status, 0) << limited.err;
+    EXPECT_EQ(limited.out, plain.out);
 }
 
 }  // namespace
