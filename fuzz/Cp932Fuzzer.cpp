@@ -34,10 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FuzzFailure("DecodeCp932 and Cp932ToUtf8 differ");
         }
         if (controls == Controls::Replace &&
-            (!IsValidUtf8(buffer) ||
-             std::any_of(buffer.begin(), buffer.end(), [](char c) {
-                 return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-             }))) {
+            (!IsValidUtf8(buffer) || std::any_of(buffer.begin(), buffer.end(), [](char c) {
+                return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+            }))) {
             FuzzFailure("DecodeCp932 let a control character through");
         }
     }

@@ -1,5 +1,6 @@
 // The search on arbitrary file bytes and conditions, read in blocks of a size the input chooses,
-// against a whole-buffer restatement of the line, field and matching rules.
+// by the fast scan and by the plain line-by-line path, each against a whole-buffer restatement of
+// the line, field and matching rules: the same rows, the same failure, the same count.
 
 #include <cstdint>
 #include <string>
@@ -62,32 +63,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string formed[4] = {conditions.bankCode, conditions.bankName, conditions.branchCode,
                                    conditions.branchName};
     const reference::Search expected = reference::Run(bytes, formed);
-    std::vector<std::vector<std::string>> rows;
-    std::string failure;
-    int count = -1;
-    int failureCount = -1;
-    try {
-        count = RunSearch(
-            path, typed[0], typed[1], typed[2], typed[3], [&](int number, const ResultRow& row) {
-                if (number != static_cast<int>(rows.size())) {
-                    FuzzFailure("row numbers out of order");
-                }
-                rows.push_back({row.bankCode, row.bankName, row.branchCode, row.branchName});
-            });
-    } catch (const SearchError& error) {
-        failure = error.what();
-        failureCount = error.RowCount();
-    }
-    if (rows != expected.rows) {
-        FuzzFailure("rows differ: " + std::to_string(rows.size()) + " vs " +
-                    std::to_string(expected.rows.size()));
-    }
-    if (failure != expected.failure) {
-        FuzzFailure("failure [" + failure + "] vs [" + expected.failure + "]");
-    }
-    const int expectedCount = static_cast<int>(expected.rows.size());
-    if ((failure.empty() ? count : failureCount) != expectedCount) {
-        FuzzFailure("count differs");
+    for (const ScanPath scanPath : {ScanPath::Fast, ScanPath::Plain}) {
+        const std::string how = std::string(scanPath == ScanPath::Fast ? "fast" : "plain") +
+                                " scan, block size " + std::to_string(blockSize) + ": ";
+        std::vector<std::vector<std::string>> rows;
+        std::string failure;
+        int count = -1;
+        int failureCount = -1;
+        try {
+            count = RunSearch(
+                path, typed[0], typed[1], typed[2], typed[3],
+                [&](int number, const ResultRow& row) {
+                    if (number != static_cast<int>(rows.size())) {
+                        FuzzFailure(how + "row numbers out of order");
+                    }
+                    rows.push_back({row.bankCode, row.bankName, row.branchCode, row.branchName});
+                },
+                ScanOptions{blockSize, scanPath});
+        } catch (const SearchError& error) {
+            failure = error.what();
+            failureCount = error.RowCount();
+        }
+        if (rows != expected.rows) {
+            FuzzFailure(how + "rows differ: " + std::to_string(rows.size()) + " vs " +
+                        std::to_string(expected.rows.size()));
+        }
+        if (failure != expected.failure) {
+            FuzzFailure(how + "failure [" + failure + "] vs [" + expected.failure + "]");
+        }
+        const int expectedCount = static_cast<int>(expected.rows.size());
+        if ((failure.empty() ? count : failureCount) != expectedCount) {
+            FuzzFailure(how + "count differs");
+        }
     }
     return 0;
 }

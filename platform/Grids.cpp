@@ -4,6 +4,9 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 // Draws the text of a cell left-aligned, 2 pixels in from the cell's top-left corner.
@@ -33,7 +36,59 @@ public:
     }
 };
 
-const std::string NoText;
+// The chunks of cell storage: 1 MiB each, at most 2 GiB in all, so that a record's place fits in
+// 31 bits. A record larger than a quarter of a chunk is kept on its own.
+constexpr int ChunkBits = 20;
+constexpr std::size_t ChunkSize = std::size_t{1} << ChunkBits;
+constexpr std::size_t MaxChunks = std::size_t{1} << (31 - ChunkBits);
+constexpr std::size_t MaxChunkedRecord = ChunkSize / 4;
+
+std::size_t LengthSize(std::size_t length) {
+    std::size_t size = 1;
+    for (; length >= 0x80; length >>= 7) {
+        ++size;
+    }
+    return size;
+}
+
+char* WriteLength(char* at, std::size_t length) {
+    for (; length >= 0x80; length >>= 7) {
+        *at++ = static_cast<char>((length & 0x7F) | 0x80);
+    }
+    *at++ = static_cast<char>(length);
+    return at;
+}
+
+void AppendLength(std::string& record, std::size_t length) {
+    char bytes[10];
+    record.append(bytes, static_cast<std::size_t>(WriteLength(bytes, length) - bytes));
+}
+
+std::size_t ReadLength(const char*& at) {
+    std::size_t length = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto byte = static_cast<unsigned char>(*at++);
+        length |= static_cast<std::size_t>(byte & 0x7F) << shift;
+        if ((byte & 0x80) == 0) {
+            return length;
+        }
+    }
+}
+
+// Where the cell col of the record at record starts (its length first).
+const char* CellStart(const char* record, int col) {
+    for (int c = 0; c < col; ++c) {
+        const std::size_t length = ReadLength(record);
+        record += length;
+    }
+    return record;
+}
+
+std::string_view CellInRecord(const char* record, int col) {
+    const char* at = CellStart(record, col);
+    const std::size_t length = ReadLength(at);
+    return {at, length};
+}
 
 }  // namespace
 
@@ -45,18 +100,7 @@ void TStringGridCells::SetColCount(int columns) {
         return;
     }
     beginResetModel();
-    const int rows = static_cast<int>(m_cells.size() / static_cast<std::size_t>(m_colCount));
-    std::vector<std::string> old = std::move(m_cells);
-    const int oldColCount = m_colCount;
-    m_colCount = columns;
-    m_cells.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns), {});
-    for (int row = 0; row < rows; ++row) {
-        for (int col = 0; col < std::min(columns, oldColCount); ++col) {
-            m_cells[CellIndex(col, row)] = std::move(
-                old[static_cast<std::size_t>(row) * static_cast<std::size_t>(oldColCount) +
-                    static_cast<std::size_t>(col)]);
-        }
-    }
+    Rebuild(columns);
     endResetModel();
 }
 
@@ -79,36 +123,142 @@ void TStringGridCells::SetRowCount(int rows) {
     }
 }
 
-const std::string& TStringGridCells::Cell(int col, int row) const {
-    if (col < 0 || col >= m_colCount || row < 0) {
-        return NoText;
+std::string_view TStringGridCells::CellView(int col, int row) const {
+    if (col < 0 || col >= m_colCount || row < 0 || static_cast<std::size_t>(row) >= m_rows.size()) {
+        return {};
     }
-    const std::size_t at = CellIndex(col, row);
-    return at < m_cells.size() ? m_cells[at] : NoText;
+    const RecordPlace place = m_rows[static_cast<std::size_t>(row)];
+    return place == NoRecord ? std::string_view() : CellInRecord(RecordStart(place), col);
 }
 
-void TStringGridCells::SetCell(int col, int row, std::string text) {
+const char* TStringGridCells::RecordStart(RecordPlace place) const {
+    if (place & LargeRecord) {
+        return m_large[place & ~LargeRecord].data();
+    }
+    return m_chunks[place >> ChunkBits].get() + (place & (ChunkSize - 1));
+}
+
+TStringGridCells::RecordPlace TStringGridCells::Store(std::string_view record) {
+    const bool full = m_chunks.empty() || m_lastChunkUsed + record.size() > ChunkSize;
+    if (record.size() > MaxChunkedRecord || (full && m_chunks.size() == MaxChunks)) {
+        m_large.emplace_back(record);
+        return LargeRecord | static_cast<RecordPlace>(m_large.size() - 1);
+    }
+    if (full) {
+        // Left uninitialised: pages cost memory only once records are written into them.
+        if (!m_chunks.empty()) {
+            m_usedBytes += ChunkSize - m_lastChunkUsed;  // the end of the last chunk stays unused
+        }
+        m_chunks.emplace_back(new char[ChunkSize]);
+        m_lastChunkUsed = 0;
+    }
+    const auto place =
+        static_cast<RecordPlace>(((m_chunks.size() - 1) << ChunkBits) | m_lastChunkUsed);
+    std::memcpy(m_chunks.back().get() + m_lastChunkUsed, record.data(), record.size());
+    m_lastChunkUsed += record.size();
+    m_usedBytes += record.size();
+    m_liveBytes += record.size();
+    return place;
+}
+
+bool TStringGridCells::EditLastRecord(RecordPlace place, int col, std::string_view text) {
+    if ((place & LargeRecord) || (place >> ChunkBits) + 1 != m_chunks.size()) {
+        return false;
+    }
+    char* record = m_chunks.back().get() + (place & (ChunkSize - 1));
+    char* start = const_cast<char*>(CellStart(record, col));
+    const char* at = start;
+    const std::size_t oldLength = ReadLength(at);
+    char* end = const_cast<char*>(at) + oldLength;
+    char* recordEnd = const_cast<char*>(CellStart(end, m_colCount - 1 - col));
+    if (recordEnd != m_chunks.back().get() + m_lastChunkUsed) {
+        return false;
+    }
+    const std::size_t newSize = LengthSize(text.size()) + text.size();
+    const std::size_t oldSize = static_cast<std::size_t>(end - start);
+    if (m_lastChunkUsed - oldSize + newSize > ChunkSize) {
+        return false;
+    }
+    std::memmove(start + newSize, end, static_cast<std::size_t>(recordEnd - end));
+    std::memcpy(WriteLength(start, text.size()), text.data(), text.size());
+    m_lastChunkUsed = m_lastChunkUsed - oldSize + newSize;
+    m_usedBytes = m_usedBytes - oldSize + newSize;
+    m_liveBytes = m_liveBytes - oldSize + newSize;
+    return true;
+}
+
+void TStringGridCells::SetCell(int col, int row, std::string_view text) {
     if (col < 0 || col >= m_colCount || row < 0) {
         return;
     }
-    const std::size_t at = CellIndex(col, row);
-    if (at >= m_cells.size()) {
+    const auto at = static_cast<std::size_t>(row);
+    if (at >= m_rows.size()) {
         if (text.empty()) {
             return;
         }
-        // Whole rows at a time; the vector's own growth keeps filling row after row cheap.
-        m_cells.resize(CellIndex(0, row + 1));
+        m_rows.resize(at + 1, NoRecord);
     }
-    m_cells[at] = std::move(text);
+    RecordPlace& place = m_rows[at];
+    // A grid filled row by row only ever edits the last record, where it lies.
+    if (place == NoRecord || !EditLastRecord(place, col, text)) {
+        m_scratch.clear();
+        for (int c = 0; c < m_colCount; ++c) {
+            const std::string_view cell = c == col ? text : CellView(c, row);
+            AppendLength(m_scratch, cell.size());
+            m_scratch.append(cell);
+        }
+        if (place == NoRecord) {
+            place = Store(m_scratch);
+        } else if (place & LargeRecord) {
+            m_large[place & ~LargeRecord] = m_scratch;
+        } else {
+            const char* start = RecordStart(place);
+            const std::string_view last = CellInRecord(start, m_colCount - 1);
+            const auto oldSize = static_cast<std::size_t>(last.data() + last.size() - start);
+            if (m_scratch.size() <= oldSize) {
+                std::memcpy(const_cast<char*>(start), m_scratch.data(), m_scratch.size());
+                m_liveBytes -= oldSize - m_scratch.size();
+            } else {
+                m_liveBytes -= oldSize;
+                place = Store(m_scratch);
+            }
+        }
+        // Rewritten rows leave their old records behind; once those outweigh the rest, pack.
+        if (m_usedBytes - m_liveBytes > std::max(m_liveBytes, ChunkSize)) {
+            Rebuild(m_colCount);
+        }
+    }
     if (row < m_rowCount) {
         const QModelIndex cell = index(row, col);
         emit dataChanged(cell, cell, {Qt::DisplayRole});
     }
 }
 
-std::size_t TStringGridCells::CellIndex(int col, int row) const {
-    return static_cast<std::size_t>(row) * static_cast<std::size_t>(m_colCount) +
-           static_cast<std::size_t>(col);
+void TStringGridCells::Rebuild(int columns) {
+    const std::vector<std::unique_ptr<char[]>> oldChunks = std::move(m_chunks);
+    const std::vector<std::string> oldLarge = std::move(m_large);
+    m_chunks.clear();
+    m_large.clear();
+    m_lastChunkUsed = 0;
+    m_usedBytes = 0;
+    m_liveBytes = 0;
+    const int kept = std::min(columns, m_colCount);
+    for (RecordPlace& place : m_rows) {
+        if (place == NoRecord) {
+            continue;
+        }
+        const char* record = (place & LargeRecord)
+                                 ? oldLarge[place & ~LargeRecord].data()
+                                 : oldChunks[place >> ChunkBits].get() + (place & (ChunkSize - 1));
+        m_scratch.clear();
+        for (int c = 0; c < columns; ++c) {
+            const std::string_view cell = c < kept ? CellInRecord(record, c) : std::string_view();
+            AppendLength(m_scratch, cell.size());
+            m_scratch.append(cell);
+        }
+        place = Store(m_scratch);
+    }
+    m_colCount = columns;
 }
 
 int TStringGridCells::rowCount(const QModelIndex& parent) const {
@@ -123,7 +273,7 @@ QVariant TStringGridCells::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) {
         return {};
     }
-    return ToQString(Cell(index.column(), index.row()));
+    return ToQString(CellView(index.column(), index.row()));
 }
 
 TStringGrid::TStringGrid(QWidget* parent)

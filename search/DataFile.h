@@ -22,6 +22,9 @@ std::string DataFilePath();
 /// field. The field ends early at a NUL byte.
 std::string_view ExtractField(std::string_view line, char separator, int index);
 
+/// Fields 0 to count - 1 of line in one pass, each exactly as ExtractField gives it.
+void ExtractFields(std::string_view line, char separator, std::string_view* fields, int count);
+
 /// Reads the directory file record by record, one block at a time. A record ends at CR (with one
 /// LF right after it belonging to the line end); a lone LF is data; Ctrl-Z ends the data.
 class DataFile {
@@ -40,13 +43,19 @@ public:
     /// a read error.
     bool ReadLine(std::string& line);
 
+    /// Reads up to size raw bytes of the file into buffer, for scans that divide lines
+    /// themselves; returns 0 at the end of the file. Throws SearchError on a read error. Not to be
+    /// mixed with ReadLine on one DataFile.
+    std::size_t ReadBytes(char* buffer, std::size_t size);
+
 private:
     bool Fill();
 
     std::string m_path;
     int m_fd = -1;
     std::optional<ReadLease> m_lease;
-    std::vector<char> m_block;
+    std::size_t m_blockSize;
+    std::vector<char> m_block;  // ReadLine's block, made on first use
     std::size_t m_pos = 0;
     std::size_t m_end = 0;
     bool m_atEnd = false;

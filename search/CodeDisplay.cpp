@@ -1,0 +1,36 @@
+#include "CodeDisplay.h"
+
+#include <algorithm>
+
+#include "CodeField.h"
+
+namespace {
+
+// Nine digits always fit a signed 32-bit integer.
+constexpr std::size_t MaxPlainDigits = 9;
+
+bool IsPlainDigits(std::string_view field) {
+    return !field.empty() && field.size() <= MaxPlainDigits &&
+           std::all_of(field.begin(), field.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+std::string ShowCodeField(std::string_view field, int minDigits) {
+    if (!IsPlainDigits(field)) {
+        return FormatCode(ConvertCodeField(field), minDigits);
+    }
+    // The value's digits are the field without its leading zeros; printing pads them back to
+    // minDigits.
+    const auto width = static_cast<std::size_t>(std::max(minDigits, 1));
+    if (field.size() > width) {
+        const std::size_t zeros = std::min(field.find_first_not_of('0'), field.size() - width);
+        field.remove_prefix(zeros);
+    }
+    std::string shown;
+    if (field.size() < width) {
+        shown.assign(width - field.size(), '0');
+    }
+    shown.append(field);
+    return shown;
+}
