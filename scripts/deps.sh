@@ -6,11 +6,15 @@ set -euo pipefail
 packages=(
     g++ cmake ninja-build pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
+    nlohmann-json3-dev libarchive-dev dpkg-dev
     qt6-base-dev qt6-qpa-plugins libgl-dev
     fonts-ipafont-gothic
     xvfb xauth xdotool x11-utils imagemagick
     clang libclang-rt-14-dev libfuzzer-14-dev strace util-linux dbus
 )
+# The data refresh fetches with npm; a node from elsewhere may bring its own npm, which Debian's
+# npm package would conflict with.
+command -v npm >/dev/null || packages+=(npm)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -98,10 +99,77 @@ Result RunTool(const std::vector<std::string>& args, const Launch& launch = {}) 
     return result;
 }
 
-TEST(SearchTool, AnswersFromTheShippedSampleBesideIt) {
-    const Result result = RunTool({"--bank-code", "0001", "--branch-code=001"});
+// The lines of the shipped directory, each split at its commas.
+std::vector<std::vector<std::string>> ShippedRecords() {
+    const std::string bytes = Slurp(SHIPPED_DATA);
+    std::vector<std::vector<std::string>> records;
+    for (std::size_t start = 0; start < bytes.size();) {
+        const std::size_t end = bytes.find("\r\n", start);
+        EXPECT_NE(end, std::string::npos) << "the last line has no CR LF";
+        const std::string line = bytes.substr(start, end - start);
+        std::vector<std::string> fields(1);
+        for (const char c : line) {
+            if (c == ',') {
+                fields.emplace_back();
+            } else {
+                fields.back() += c;
+            }
+        }
+        records.push_back(fields);
+        start = end == std::string::npos ? bytes.size() : end + 2;
+    }
+    return records;
+}
+
+// What the tool prints for a record: the fields with tabs between them, in UTF-8.
+std::string Printed(const std::vector<std::string>& record) {
+    return Cp932ToUtf8(record[0] + "\t" + record[1] + "\t" + record[2] + "\t" + record[3]) + "\n";
+}
+
+TEST(SearchTool, ShippedDirectoryIsWholeAndWellFormed) {
+    const auto records = ShippedRecords();
+    ASSERT_GT(records.size(), 20000u);
+    const auto isCode = [](const std::string& field, std::size_t width) {
+        return field.size() == width && field.find_first_not_of("0123456789") == std::string::npos;
+    };
+    // Names hold printable ASCII and half-width katakana, already in the search's form.
+    const auto isName = [](const std::string& field) {
+        return !field.empty() && std::all_of(field.begin(), field.end(), [](char c) {
+            const auto byte = static_cast<unsigned char>(c);
+            return (byte >= 0x20 && byte < 0x7F) ||
+                   (byte >= 0xA1 && byte <= 0xDF && byte != 0xA8 && byte != 0xAA &&
+                    !(byte >= 0xAC && byte <= 0xB0));
+        });
+    };
+    std::string all;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const auto& r = records[i];
+        ASSERT_EQ(r.size(), 4u) << "line " << i + 1;
+        EXPECT_TRUE(isCode(r[0], 4) && isCode(r[2], 3)) << "line " << i + 1;
+        EXPECT_TRUE(isName(r[1]) && isName(r[3])) << "line " << i + 1;
+        if (i > 0) {
+            EXPECT_LT(records[i - 1][0] + records[i - 1][2], r[0] + r[2]) << "line " << i + 1;
+        }
+        all += Printed(r);
+    }
+    // With no condition the search hands back every line, each as it is stored.
+    const Result result = RunTool({});
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out, "0001\tﾐｽﾞﾎ\t001\tﾄｳｷﾖｳｴｲｷﾞﾖｳﾌﾞ\n");
+    EXPECT_TRUE(result.out == all) << "the search did not return the whole directory";
+}
+
+TEST(SearchTool, AnswersFromTheShippedDirectoryBesideIt) {
+    std::string expected;
+    for (const auto& record : ShippedRecords()) {
+        if (record[1].find(Sjis("ﾐｽﾞﾎ")) != std::string::npos &&
+            record[3].find(Sjis("ｼﾝｼﾞﾕｸ")) != std::string::npos) {
+            expected += Printed(record);
+        }
+    }
+    EXPECT_NE(expected.find("0001\tﾐｽﾞﾎ\t"), std::string::npos) << expected;
+    const Result result = RunTool({"--bank-name", "ﾐｽﾞﾎ", "--branch-name", "ｼﾝｼﾞｭｸ"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, expected);
     EXPECT_EQ(result.err, "");
 }
 
