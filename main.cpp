@@ -1,22 +1,21 @@
-// ミツケタロウ: start-up. The application, its title, the main window, the message loop.
+// ミツケタロウ: start-up. The application, its texts, its title, the main window, the message loop.
 
 #include <QApplication>
 
 #include "Forms.h"
 #include "Main.h"
 #include "MitsuketarouIcon.xpm"
-
-namespace {
-
-const std::string ApplicationTitle =
-    "\x83\x7E\x83\x63\x83\x50\x83\x5E\x83\x8D\x83\x45";  // ミツケタロウ
-
-}  // namespace
+#include "Texts.h"
 
 int main(int argc, char* argv[]) {
     QApplication qtApplication(argc, argv);
     TApplication application;
     Application->Initialize();
+    // Every text is converted here, before any window, so that no handler converts one later
+    // and nothing after this point can find CP932 missing.
+    if (!PrepareTextsOrExplain()) {
+        return 1;
+    }
     Application->SetTitle(ApplicationTitle);
     Application->SetIcon(MitsuketarouIcon);
     Application->CreateForm(MainForm);

@@ -5,9 +5,11 @@
 #include <QPainter>
 #include <QValidator>
 
+#include <algorithm>
 #include <optional>
 
 #include "Cp932.h"
+#include "KanaInput.h"
 
 namespace {
 
@@ -61,6 +63,11 @@ TLabel::TLabel(QWidget* parent) : TControlBase<QLabel>(parent) {
     setMouseTracking(true);
 }
 
+void TLabel::SetBounds(int left, int top, int width, int height) {
+    m_bounds = QRect(left, top, width, height);
+    FitToCaption();
+}
+
 void TLabel::SetCaption(const std::string& caption) {
     m_caption = caption;
     setText(ToQString(caption));
@@ -68,6 +75,7 @@ void TLabel::SetCaption(const std::string& caption) {
 }
 
 void TLabel::SetAlignment(TAlignment alignment) {
+    m_alignment = alignment;
     switch (alignment) {
         case taLeftJustify:
             setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -79,6 +87,7 @@ void TLabel::SetAlignment(TAlignment alignment) {
             setAlignment(Qt::AlignHCenter | Qt::AlignTop);
             break;
     }
+    FitToCaption();
 }
 
 void TLabel::SetAutoSize(bool autoSize) {
@@ -87,8 +96,26 @@ void TLabel::SetAutoSize(bool autoSize) {
 }
 
 void TLabel::FitToCaption() {
+    const int needed = fontMetrics().horizontalAdvance(text());
     if (m_autoSize) {
-        resize(fontMetrics().horizontalAdvance(text()), height());
+        setGeometry(m_bounds.left(), m_bounds.top(), needed, m_bounds.height());
+        return;
+    }
+    const int width = std::max(m_bounds.width(), needed);
+    const int grown = width - m_bounds.width();
+    int left = m_bounds.left();
+    if (m_alignment == taRightJustify) {
+        left -= grown;
+    } else if (m_alignment == taCenter) {
+        left -= grown / 2;
+    }
+    setGeometry(left, m_bounds.top(), width, m_bounds.height());
+}
+
+void TLabel::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        FitToCaption();
     }
 }
 
@@ -128,25 +155,40 @@ void TShape::paintEvent(QPaintEvent*) {
     painter.drawRect(0, 0, width() - 1, height() - 1);
 }
 
-TEdit::TEdit(QWidget* parent) : TControlBase<QLineEdit>(parent) {
-    setValidator(new Cp932Validator(this));
+TEdit::TEdit(QWidget* parent)
+    : TControlBase<QLineEdit>(parent), m_cp932Validator(new Cp932Validator(this)) {
+    setValidator(m_cp932Validator);
+}
+
+TEdit::~TEdit() {
+    // The kana input watches the box's events; it goes while the box is still whole.
+    delete m_kanaInput;
 }
 
 std::string TEdit::Text() const {
-    return ToCp932(text());
+    return ToCp932(m_kanaInput ? m_kanaInput->FinishedText() : text());
 }
 
 void TEdit::SetText(const std::string& text) {
+    if (m_kanaInput) {
+        m_kanaInput->Discard();
+    }
     setText(ToQString(text));
 }
 
 void TEdit::SetImeMode(TImeMode mode) {
     switch (mode) {
         case imClose:
+            delete m_kanaInput;
+            m_kanaInput = nullptr;
+            setValidator(m_cp932Validator);
             setAttribute(Qt::WA_InputMethodEnabled, false);
             setInputMethodHints(Qt::ImhPreferLatin | Qt::ImhNoPredictiveText);
             break;
         case imSKata:
+            if (!m_kanaInput) {
+                m_kanaInput = new KanaInput(this);
+            }
             setAttribute(Qt::WA_InputMethodEnabled, true);
             setInputMethodHints(Qt::ImhNoPredictiveText);
             break;
@@ -155,6 +197,13 @@ void TEdit::SetImeMode(TImeMode mode) {
 
 void TEdit::keyPressEvent(QKeyEvent* event) {
     if (OfferKeyPress(this, OnKeyPress, event)) {
+        // A focus character: the romaji typed before it resolves before the focus moves.
+        if (m_kanaInput) {
+            m_kanaInput->Finish();
+        }
+        return;
+    }
+    if (m_kanaInput && m_kanaInput->KeyPress(event)) {
         return;
     }
     QLineEdit::keyPressEvent(event);

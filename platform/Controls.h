@@ -11,6 +11,8 @@
 #include "Forms.h"
 #include "QtText.h"
 
+class KanaInput;
+
 /// The properties every control of the window has, on top of its Qt widget. Places and sizes are
 /// in the form's client-area pixels (device-independent).
 template <class Widget>
@@ -26,8 +28,11 @@ public:
     void SetVisible(bool visible) { this->setVisible(visible); }
     /// Whether the control is set to be shown (whether or not its form is on screen).
     bool Visible() const { return !this->isHidden(); }
-    /// Gives the control the keyboard focus.
-    void SetFocus() { this->setFocus(Qt::OtherFocusReason); }
+    /// Gives the control the keyboard focus, with its focus mark shown as after a Tab.
+    void SetFocus() {
+        this->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+        this->setFocus(Qt::OtherFocusReason);
+    }
     /// Gives the control a font and text colour of its own.
     void SetFont(const QFont& font, TColor color) {
         this->setFont(font);
@@ -53,12 +58,17 @@ public:
     bool TabStop() const { return (this->focusPolicy() & Qt::TabFocus) != 0; }
 };
 
-/// A text label: caption (CP932), alignment, auto-size; click and mouse-move events.
+/// A text label: caption (CP932), alignment, auto-size; click and mouse-move events. A caption
+/// never loses characters: when it is wider than a fixed-size label, the label grows to fit it,
+/// away from the edge its alignment keeps (the right edge for taRightJustify, the middle for
+/// taCenter, the left edge otherwise), and returns to its own bounds once the caption fits again.
 class TLabel : public TControlBase<QLabel> {
     Q_OBJECT
 public:
     explicit TLabel(QWidget* parent);
 
+    /// Places the label: left, top, width, height (its own bounds).
+    void SetBounds(int left, int top, int width, int height);
     /// Sets the caption (CP932), shown as plain text.
     void SetCaption(const std::string& caption);
     /// The caption, CP932.
@@ -76,11 +86,14 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void FitToCaption();
 
     std::string m_caption;
+    QRect m_bounds;
+    TAlignment m_alignment = taLeftJustify;
     bool m_autoSize = false;
     bool m_pressed = false;
 };
@@ -118,8 +131,9 @@ class TEdit : public TControlBase<QLineEdit> {
     Q_OBJECT
 public:
     explicit TEdit(QWidget* parent);
+    ~TEdit() override;
 
-    /// The text, CP932.
+    /// The text, CP932, with romaji still pending resolved as leaving the box resolves it.
     std::string Text() const;
     /// Sets the text (CP932).
     void SetText(const std::string& text);
@@ -130,6 +144,10 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QValidator* m_cp932Validator;
+    KanaInput* m_kanaInput = nullptr;  // the half-width katakana input, in imSKata
 };
 
 /// A push button with a caption (CP932); "&" marks its accelerator.

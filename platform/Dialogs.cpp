@@ -1,6 +1,8 @@
 #include "Dialogs.h"
 
+#include <QAbstractButton>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -10,19 +12,6 @@
 #include "QtText.h"
 
 namespace {
-
-std::function<void(const ShownDialog&)>& Hook() {
-    static std::function<void(const ShownDialog&)> hook;
-    return hook;
-}
-
-bool Intercepted(const ShownDialog& dialog) {
-    if (!Hook()) {
-        return false;
-    }
-    Hook()(dialog);
-    return true;
-}
 
 // A message box that stands in the middle of the screen once its final size is known.
 class CenteredMessageBox : public QMessageBox {
@@ -36,32 +25,29 @@ protected:
     }
 };
 
-}  // namespace
-
-void SetDialogHook(std::function<void(const ShownDialog&)> hook) {
-    Hook() = std::move(hook);
-}
-
-void ShowErrorBox(const QString& caption, const QString& text) {
-    if (Intercepted({ShownDialog::Kind::Error, caption, text})) {
-        return;
-    }
-    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
-    // File contents reach this text; it must never be read as markup.
+// What both boxes share: the text is never read as markup (file contents reach it), every other
+// window waits for the box, and the buttons carry their captions only, as the desktop's own
+// message boxes do (some styles put an icon on each standard button).
+void PrepareBox(QMessageBox& box) {
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
+    for (QAbstractButton* button : box.buttons()) {
+        button->setIcon(QIcon());
+    }
+}
+
+}  // namespace
+
+void ShowErrorBox(const QString& caption, const QString& text) {
+    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
+    PrepareBox(box);
+    ExecDialog(box, ShownDialog::Kind::Error);
 }
 
 int MessageDlg(const std::string& text, TMsgDlgType, TMsgDlgBtn, int) {
-    const QString caption = QStringLiteral("情報");
-    const QString message = ToQString(text);
-    if (Intercepted({ShownDialog::Kind::Information, caption, message})) {
-        return mrOk;
-    }
-    CenteredMessageBox box(QMessageBox::Information, caption, message, QMessageBox::Ok);
-    box.setTextFormat(Qt::PlainText);
-    box.setWindowModality(Qt::ApplicationModal);
+    CenteredMessageBox box(QMessageBox::Information, QStringLiteral("情報"), ToQString(text),
+                           QMessageBox::Ok);
+    PrepareBox(box);
     QPushButton* ok = qobject_cast<QPushButton*>(box.button(QMessageBox::Ok));
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
@@ -70,6 +56,6 @@ int MessageDlg(const std::string& text, TMsgDlgType, TMsgDlgBtn, int) {
         label->setWordWrap(true);
         label->setMaximumWidth(screen.width() / 2);
     }
-    box.exec();
+    ExecDialog(box, ShownDialog::Kind::Information);
     return mrOk;
 }

@@ -2,20 +2,9 @@
 
 #include <QString>
 
-#include <functional>
 #include <string>
 
-/// One modal box as it appears to the user.
-struct ShownDialog {
-    enum class Kind { Error, Information };
-    Kind kind;
-    QString caption;
-    QString text;
-};
-
-/// Test seam: while a hook is set, modal boxes are handed to it instead of being shown, so tests
-/// never block and can check what the user would have seen. An empty hook shows them again.
-void SetDialogHook(std::function<void(const ShownDialog&)> hook);
+#include "Seams.h"
 
 /// The application's error box: stop icon, one OK button, modal to every window of the program.
 void ShowErrorBox(const QString& caption, const QString& text);

@@ -91,7 +91,10 @@ void TApplication::Initialize() {
 
 void TApplication::SetTitle(const std::string& title) {
     m_title = title;
-    QGuiApplication::setApplicationDisplayName(ToQString(title));
+    // The desktop knows the program by its entry, mitsuketarou.desktop, whose name is this title;
+    // the entry's file name ties the windows to it (the window class is the same name). Qt's
+    // application display name is left alone: Qt would append it to every window's caption.
+    QGuiApplication::setDesktopFileName(QStringLiteral("mitsuketarou"));
 }
 
 void TApplication::SetIcon(const char* const* xpm) {
@@ -176,6 +179,8 @@ void TForm::SelectNext(QWidget* current, bool forward, bool tabStopsOnly) {
         const bool qualifies = candidate->isVisibleTo(this) && candidate->isEnabled() &&
                                (!tabStopsOnly || (candidate->focusPolicy() & Qt::TabFocus));
         if (qualifies) {
+            // A move by the keyboard: the control shows its focus mark as after Tab.
+            window()->setAttribute(Qt::WA_KeyboardFocusChange);
             candidate->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
             return;
         }
@@ -265,10 +270,6 @@ void TForm::closeEvent(QCloseEvent* event) {
     TCloseAction action = caFree;
     if (OnClose) {
         Dispatch([&] { OnClose(this, action); });
-    }
-    if (action == caNone) {
-        event->ignore();
-        return;
     }
     event->accept();
 }

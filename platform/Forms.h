@@ -103,8 +103,8 @@ void CentreOnScreen(QWidget* window);
 /// The one screen object.
 extern TScreen* const Screen;
 
-/// What happens to a form after its closing handler.
-enum TCloseAction { caNone, caHide, caFree, caMinimize };
+/// What happens to a form after its closing handler: the window closes.
+enum TCloseAction { caFree };
 
 /// A handler of a form's closing.
 using TCloseEvent = std::function<void(TObject* sender, TCloseAction& action)>;

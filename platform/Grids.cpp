@@ -1,7 +1,13 @@
 #include "Grids.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -90,6 +96,21 @@ std::string_view CellInRecord(const char* record, int col) {
     return {at, length};
 }
 
+// The line between two cells, right of and below each cell, as wide as the grid draws it.
+constexpr int GridLineWidth = 1;
+
+// The vertical scroll bar as wide as the desktop's, which the grid's width was laid out for: four
+// columns and the bar fill the inside of the border exactly.
+class GridScrollBar : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+    QSize sizeHint() const override {
+        QSize size = QScrollBar::sizeHint();
+        size.setWidth(17);
+        return size;
+    }
+};
+
 }  // namespace
 
 TStringGridCells::TStringGridCells(QObject* parent) : QAbstractTableModel(parent) {}
@@ -99,6 +120,7 @@ void TStringGridCells::SetColCount(int columns) {
     if (columns == m_colCount) {
         return;
     }
+    // Columns are set up before any text is written, so nothing is carried over.
     beginResetModel();
     Rebuild(columns);
     endResetModel();
@@ -280,6 +302,9 @@ TStringGrid::TStringGrid(QWidget* parent)
     : TControlBase<QTableView>(parent), m_cells(new TStringGridCells(this)) {
     setModel(m_cells);
     setItemDelegate(new CellDelegate(this));
+    // A sunken two-pixel border inside the grid's bounds, the cells right inside it.
+    setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+    setVerticalScrollBar(new GridScrollBar(Qt::Vertical, this));
     horizontalHeader()->hide();
     verticalHeader()->hide();
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -302,12 +327,22 @@ void TStringGrid::SetRowCount(int rows) {
     m_cells->SetRowCount(rows);
 }
 
+// A row or column takes its own size plus the grid line after it, so the cells keep the sizes the
+// window asks for and the lines fall between them.
 void TStringGrid::SetDefaultRowHeight(int height) {
-    verticalHeader()->setDefaultSectionSize(height);
+    verticalHeader()->setDefaultSectionSize(height + GridLineWidth);
 }
 
 void TStringGrid::SetColWidths(int col, int width) {
-    setColumnWidth(col, width);
+    setColumnWidth(col, width + GridLineWidth);
+}
+
+int TStringGrid::ColWidths(int col) const {
+    return columnWidth(col) - GridLineWidth;
+}
+
+int TStringGrid::DefaultRowHeight() const {
+    return verticalHeader()->defaultSectionSize() - GridLineWidth;
 }
 
 void TStringGrid::SetOptions(int options) {
@@ -320,4 +355,66 @@ void TStringGrid::SetScrollBars(TScrollStyle style) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(style == ssVertical ? Qt::ScrollBarAsNeeded
                                                    : Qt::ScrollBarAlwaysOff);
+}
+
+// Copying rows out of the grid: Ctrl+C and the context menu, for spreadsheets and transfer forms.
+
+QString TStringGrid::SelectedRowsText() const {
+    QList<int> rows;
+    if (const QItemSelectionModel* selection = selectionModel()) {
+        for (const QModelIndex& index : selection->selectedIndexes()) {
+            if (!rows.contains(index.row())) {
+                rows.append(index.row());
+            }
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    QString text;
+    for (const int row : rows) {
+        if (row >= RowCount()) {
+            continue;
+        }
+        QStringList cells;
+        bool any = false;
+        for (int col = 0; col < ColCount(); ++col) {
+            cells << ToQString(Cells(col, row));
+            any = any || !cells.back().isEmpty();
+        }
+        if (any) {
+            text += cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
+        }
+    }
+    return text;
+}
+
+void TStringGrid::CopySelection() {
+    const QString text = SelectedRowsText();
+    if (!text.isEmpty()) {
+        QGuiApplication::clipboard()->setText(text);
+    }
+}
+
+void TStringGrid::SelectAllRows() {
+    selectAll();
+}
+
+void TStringGrid::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy)) {
+        CopySelection();
+        event->accept();
+        return;
+    }
+    TControlBase<QTableView>::keyPressEvent(event);
+}
+
+void TStringGrid::contextMenuEvent(QContextMenuEvent* event) {
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* copy = menu->addAction(QStringLiteral("コピー"), this, &TStringGrid::CopySelection);
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setEnabled(!SelectedRowsText().isEmpty());
+    QAction* all = menu->addAction(QStringLiteral("すべて選択"), this, &TStringGrid::SelectAllRows);
+    all->setShortcut(QKeySequence::SelectAll);
+    menu->popup(event->globalPos());
+    event->accept();
 }

@@ -34,7 +34,7 @@ class TStringGridCells : public QAbstractTableModel {
 public:
     explicit TStringGridCells(QObject* parent);
 
-    /// Sets the number of columns.
+    /// Sets the number of columns; a change empties every cell.
     void SetColCount(int columns);
     /// The number of columns.
     int ColCount() const { return m_colCount; }
@@ -81,13 +81,15 @@ private:
     int m_rowCount = 1;
 };
 
-/// A grid of texts: fixed column widths and row height, whole-row selection, no editing.
+/// A grid of texts: fixed column widths and row height, whole-row selection, no editing. Inside a
+/// two-pixel sunken border, each column takes its width plus one pixel of grid line, each row its
+/// height plus one.
 class TStringGrid : public TControlBase<QTableView> {
     Q_OBJECT
 public:
     explicit TStringGrid(QWidget* parent);
 
-    /// Sets the number of columns.
+    /// Sets the number of columns; a change empties every cell.
     void SetColCount(int columns);
     /// The number of columns.
     int ColCount() const { return m_cells->ColCount(); }
@@ -95,12 +97,14 @@ public:
     void SetRowCount(int rows);
     /// The number of rows shown.
     int RowCount() const { return m_cells->RowCount(); }
-    /// Sets the height of every row in pixels.
+    /// Sets the height of every row in pixels, not counting the grid line below it.
     void SetDefaultRowHeight(int height);
-    /// Sets the width of one column in pixels.
+    /// The height of every row in pixels, not counting the grid line below it.
+    int DefaultRowHeight() const;
+    /// Sets the width of one column in pixels, not counting the grid line right of it.
     void SetColWidths(int col, int width);
-    /// The width of one column in pixels.
-    int ColWidths(int col) const { return columnWidth(col); }
+    /// The width of one column in pixels, not counting the grid line right of it.
+    int ColWidths(int col) const;
     /// The text of a cell (CP932).
     std::string Cells(int col, int row) const { return m_cells->Cell(col, row); }
     /// Writes the text (CP932) of a cell.
@@ -109,6 +113,18 @@ public:
     void SetOptions(int options);
     /// Sets which scroll bars are shown.
     void SetScrollBars(TScrollStyle style);
+
+    /// The selected rows, top to bottom, as lines of their cell texts separated by TABs (Unicode,
+    /// each line ending in a line feed); rows with no text at all are left out.
+    QString SelectedRowsText() const;
+    /// Puts the selected rows on the clipboard; with no row selected the clipboard is left alone.
+    void CopySelection();
+    /// Selects every row shown.
+    void SelectAllRows();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     TStringGridCells* m_cells;

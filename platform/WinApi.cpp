@@ -3,20 +3,16 @@
 #include <sys/stat.h>
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QUrl>
 
 #include <ctime>
+#include <string_view>
 
 #include "Forms.h"
 #include "QtText.h"
+#include "Seams.h"
 
 namespace {
-
-std::function<HINSTANCE(const std::string&, const std::string&)>& ShellHook() {
-    static std::function<HINSTANCE(const std::string&, const std::string&)> hook;
-    return hook;
-}
 
 constexpr HINSTANCE ShellOk = 42;
 constexpr HINSTANCE ShellFailed = 0;
@@ -34,22 +30,14 @@ bool PostMessageA(HWND window, unsigned message, WPARAM wParam, LPARAM lParam) {
 
 HINSTANCE ShellExecuteA(HWND, const char* operation, const char* file, const char* parameters,
                         const char* directory, int) {
-    const std::string verb = operation ? operation : "";
-    const QString target = ToQString(file ? file : "");
-    if (ShellHook()) {
-        return ShellHook()(verb, target.toStdString());
-    }
     // Only opening is offered, and only of the file itself: nothing handed over here becomes part
     // of a command line.
-    if (verb != "Open" || (parameters && *parameters) || (directory && *directory)) {
+    if (!operation || std::string_view(operation) != "Open" || !file || !*file ||
+        (parameters && *parameters) || (directory && *directory)) {
         return ShellFailed;
     }
-    const QUrl url = QUrl::fromUserInput(target);
-    return url.isValid() && QDesktopServices::openUrl(url) ? ShellOk : ShellFailed;
-}
-
-void SetShellHook(std::function<HINSTANCE(const std::string&, const std::string&)> hook) {
-    ShellHook() = std::move(hook);
+    const QUrl url = QUrl::fromUserInput(ToQString(file));
+    return url.isValid() && OpenUrl(url) ? ShellOk : ShellFailed;
 }
 
 int FileAge(const std::string& path) {

@@ -3,7 +3,6 @@
 #include <QWidget>
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 /// A window, as the desktop API names it.
@@ -35,16 +34,11 @@ struct TMessage {
 /// messages above are understood. Returns whether it was queued.
 bool PostMessageA(HWND window, unsigned message, WPARAM wParam, LPARAM lParam);
 
-/// Hands file (CP932) to the desktop with the verb operation ("Open" opens an address or file in
-/// the user's default program). parameters and directory must be empty. Returns above 32 when
-/// the desktop took it.
+/// Hands file (CP932), an address or a file path, to the desktop with the verb operation: only
+/// "Open" is offered (it opens the address or file in the user's default program), and
+/// parameters and directory must be empty. Returns above 32 when the desktop took it.
 HINSTANCE ShellExecuteA(HWND owner, const char* operation, const char* file, const char* parameters,
                         const char* directory, int showCommand);
-
-/// Test seam: while set, ShellExecuteA hands its verb and file (UTF-8) to the hook instead of the
-/// desktop, and returns what the hook answers.
-void SetShellHook(
-    std::function<HINSTANCE(const std::string& operation, const std::string& file)> hook);
 
 /// The last-write time of the file at path (CP932), in local time, packed as a date-and-time
 /// value (date in the upper 16 bits: years since 1980 in bits 9-15, month in bits 5-8, day in bits

@@ -11,6 +11,7 @@ packages=(
     fonts-ipafont-gothic
     xvfb xauth xdotool x11-utils imagemagick
     clang libclang-rt-14-dev libfuzzer-14-dev strace util-linux dbus
+    clang-format-14 tzdata libxcb1-dev
 )
 # The data refresh fetches with npm; a node from elsewhere may bring its own npm, which Debian's
 # npm package would conflict with.

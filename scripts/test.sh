@@ -5,15 +5,26 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/deps.sh
-jobs=$(nproc)
+jobs=${MITSUKETAROU_JOBS:-$(nproc)}
 
 run_suite() {
     local dir=$1
     shift
-    cmake -S . -B "$dir" -G Ninja "$@"
+    cmake -S . -B "$dir" -G Ninja -DMITSUKETAROU_WERROR=ON "$@"
     cmake --build "$dir" -j "$jobs"
     ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 300
 }
+
+echo "== Formatting =="
+# Every C++ file of the project must already be as .clang-format wants it. Git knows which files
+# are the project's (new ones included); a copy without git is searched, build trees left out.
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    mapfile -t sources < <(git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h')
+else
+    mapfile -t sources < <(find . -path ./build -prune -o -path ./build-asan -prune -o -path ./build-fuzz -prune -o \
+        \( -name '*.cpp' -o -name '*.h' \) -type f -print)
+fi
+clang-format-14 --dry-run --Werror "${sources[@]}"
 
 echo "== Normal build =="
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo

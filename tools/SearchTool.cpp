@@ -15,6 +15,7 @@
 
 #include "Cp932.h"
 #include "DataFile.h"
+#include "Romaji.h"
 #include "SearchError.h"
 #include "SearchRun.h"
 
@@ -25,7 +26,7 @@ constexpr int ExitUsage = 2;
 
 constexpr std::string_view Usage =
     "使い方: mitsuketarou-search [--data FILE] [--bank-code T] [--bank-name T]\n"
-    "                            [--branch-code T] [--branch-name T]\n"
+    "                            [--branch-code T] [--branch-name T] [--raw]\n"
     "\n"
     "銀行・支店の一覧 (BankData.csv) から、条件にあう支店を探して表示します。\n"
     "1 行に 1 件、銀行コード・銀行名・支店コード・支店名をタブで区切って出力します。\n"
@@ -35,7 +36,11 @@ constexpr std::string_view Usage =
     "  --bank-name T       銀行名 (半角カナ、部分一致)\n"
     "  --branch-code T     支店コード (文字どおり一致)\n"
     "  --branch-name T     支店名 (半角カナ、部分一致)\n"
+    "  --raw               名前を変換せず、そのまま探します\n"
     "  --help              この説明を表示します\n"
+    "\n"
+    "名前はローマ字 (shinjuku)、ひらがな・カタカナ (みずほ) でも書けます。窓の名前欄と同じく\n"
+    "半角カナに変換して探します (ｼﾝｼﾞｭｸ、ﾐｽﾞﾎ)。大文字・数字・記号はそのまま残ります。\n"
     "\n"
     "終了コード: 0 成功、1 検索の失敗、2 指定の誤り\n";
 
@@ -189,8 +194,22 @@ struct Options {
 std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
     static constexpr std::string_view ConditionOptions[4] = {"--bank-code", "--bank-name",
                                                              "--branch-code", "--branch-name"};
+    // Names are typed in romaji or kana and converted as the window's name boxes convert them,
+    // unless --raw (anywhere among the options) asks for them as they stand.
+    bool raw = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
+        if (arg == "--raw") {
+            raw = true;
+        } else if (arg != "--help" && arg != "-h" && arg.find('=') == arg.npos) {
+            ++i;  // the value of an option, which may itself read "--raw"
+        }
+    }
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--raw") {
+            continue;
+        }
         if (arg == "--help" || arg == "-h") {
             options.help = true;
             return std::nullopt;
@@ -221,7 +240,9 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
             continue;
         }
         try {
-            options.conditions[slot] = Utf8ToCp932(*value);
+            const bool isName = slot == 1 || slot == 3;
+            options.conditions[slot] =
+                Utf8ToCp932(isName && !raw ? ConvertNameInput(*value) : std::string(*value));
         } catch (const EncodingError& error) {
             return UsageError(DescribeEncodingError(error, name));
         }

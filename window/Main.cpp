@@ -6,48 +6,35 @@
 #include "Dialogs.h"
 #include "ScopeExit.h"
 #include "SearchRun.h"
+#include "Texts.h"
 
 TMainForm* MainForm = nullptr;
 
-// Zengin-Net runs the interbank clearing system that assigns the bank and branch codes and
-// publishes them, so a user who wants to check a code at its source finds it there.
-const char* const MakerHomePage = "https://www.zengin-net.jp/";
+Cp932Text ApplicationTitle{"ミツケタロウ"};
 
 namespace {
 
-// Window texts, CP932.
-const std::string FormCaption =
-    "\x83\x7E\x83\x63\x83\x50\x83\x5E\x83\x8D\x83\x45\x20\x56\x65\x72"
-    "\x32\x2E\x33";  // ミツケタロウ Ver2.3
-const std::string UiFont =
-    "\x82\x6C\x82\x72\x20\x82\x6F\x83\x53\x83\x56\x83\x62\x83\x4E";  // ＭＳ Ｐゴシック
-const std::string ConditionsCaption =
-    "\x8C\x9F\x8D\xF5\x8F\xF0\x8C\x8F\x93\xFC\x97\xCD";            // 検索条件入力
-const std::string BankCodeHeading = "\x8B\xE2\x8D\x73\x43";        // 銀行C
-const std::string BankNameHeading = "\x8B\xE2\x8D\x73\x96\xBC";    // 銀行名
-const std::string BranchCodeHeading = "\x8E\x78\x93\x58\x43";      // 支店C
-const std::string BranchNameHeading = "\x8E\x78\x93\x58\x96\xBC";  // 支店名
-const std::string CreditLine =
-    "(C) \x83\x7E\x83\x63\x83\x50\x83\x5E\x83\x8D\x83\x45\x8A\x4A\x94"
-    "\xAD\x83\x60\x81\x5B\x83\x80";  // (C) ミツケタロウ開発チーム
-const std::string CreditHint =
-    "\x8D\xEC\x8E\xD2\x83\x7A\x81\x5B\x83\x80\x83\x79\x81\x5B\x83\x57"
-    "\x82\xF0\x95\x5C\x8E\xA6\x82\xB5\x82\xDC\x82\xB7";  // 作者ホームページを表示します
-const std::string ResultsCaption = "\x8C\x9F\x8D\xF5\x8C\x8B\x89\xCA";        // 検索結果
-const std::string CountDesignText = "\x39\x39\x2C\x39\x39\x39\x20\x8C\x8F";   // 99,999 件
-const std::string SearchCaption = "\x8C\x9F\x8D\xF5\x8A\x4A\x8E\x6E";         // 検索開始
-const std::string ClearCaption = "\x8F\xF0\x8C\x8F\x8F\xC1\x8B\x8E";          // 条件消去
-const std::string CloseCaption = "\x95\xC2\x82\xB6\x82\xE9\x28\x26\x43\x29";  // 閉じる(&C)
-const std::string CountSuffix = "\x20\x8C\x8F";                               //  件
-// このデータは実際には使用できませんのでご注意ください。
-const std::string SampleDataNotice =
-    "\x82\xB1\x82\xCC\x83\x66\x81\x5B\x83\x5E\x82\xCD\x8E\xC0\x8D\xDB\x82\xC9\x82\xCD\x8E\x67"
-    "\x97\x70\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x82\xCC\x82\xC5\x82\xB2\x92\x8D\x88\xD3"
-    "\x82\xAD\x82\xBE\x82\xB3\x82\xA2\x81\x42";
+// The window's texts, as users read them; held in CP932 from start-up on.
+Cp932Text FormCaption{"ミツケタロウ Ver2.3"};
+Cp932Text UiFont{"ＭＳ Ｐゴシック"};
+Cp932Text ConditionsCaption{"検索条件入力"};
+Cp932Text BankCodeHeading{"銀行C"};
+Cp932Text BankNameHeading{"銀行名"};
+Cp932Text BranchCodeHeading{"支店C"};
+Cp932Text BranchNameHeading{"支店名"};
+Cp932Text CreditLine{"(C) ミツケタロウ開発チーム"};
+Cp932Text CreditHint{"作者ホームページを表示します"};
+Cp932Text ResultsCaption{"検索結果"};
+Cp932Text CountDesignText{"99,999 件"};
+Cp932Text SearchCaption{"検索開始"};
+Cp932Text ClearCaption{"条件消去"};
+Cp932Text CloseCaption{"閉じる(&C)"};
+Cp932Text CountSuffix{" 件"};
+Cp932Text SampleDataNotice{"このデータは実際には使用できませんのでご注意ください。"};
 
 // The count in plain digits, no grouping, and the counter word.
 std::string CountText(int count) {
-    return std::to_string(count) + CountSuffix;
+    return std::to_string(count) + CountSuffix.Cp932();
 }
 
 TLabel* MakeLabel(QWidget* parent, int left, int top, int width, int height,
@@ -87,6 +74,8 @@ TBitBtn* MakeButton(QWidget* parent, int left, const std::string& caption, bool 
 }  // namespace
 
 TMainForm::TMainForm() {
+    // Start-up has converted the texts already; a window made without it (in a test) does it here.
+    PrepareTexts();
     SetCaption(FormCaption);
     SetClientSize(331, 404);
     SetBorderStyle(bsSingle);
@@ -238,7 +227,7 @@ void TMainForm::CMMouseLeave(TMessage& Message) {
 }
 
 void TMainForm::Label7Click(TObject*) {
-    ShellExecuteA(Handle(), "Open", MakerHomePage, nullptr, nullptr, SW_SHOWNORMAL);
+    ShellExecuteA(Handle(), "Open", MakerHomePage().c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 void TMainForm::FormClose(TObject*, TCloseAction&) {

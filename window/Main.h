@@ -3,6 +3,9 @@
 #include "Controls.h"
 #include "Forms.h"
 #include "Grids.h"
+#include "HomePage.h"
+#include "SampleStamp.h"
+#include "Texts.h"
 #include "WinApi.h"
 
 /// The program's one window: four condition boxes, the search, clear and close buttons, and the
@@ -73,12 +76,19 @@ protected:
     void CMMouseLeave(TMessage& Message) override;
 };
 
-/// The maker's home page, opened from the credit line.
-extern const char* const MakerHomePage;
+/// The application title "ミツケタロウ" (CP932 once the texts are prepared): names the program to
+/// the desktop and captions its error boxes.
+extern Cp932Text ApplicationTitle;
 
 /// Last-write time of the shipped sample BankData.csv (packed local date and time), which marks
-/// the file as the sample: 2026-12-01 09:00:00.
-inline constexpr int SampleDataStamp = (46 << 25) | (12 << 21) | (1 << 16) | (9 << 11);
+/// the file as the sample.
+inline constexpr int SampleDataStamp =
+    static_cast<int>((static_cast<unsigned>(SampleDataTime.year - 1980) << 25) |
+                     (static_cast<unsigned>(SampleDataTime.month) << 21) |
+                     (static_cast<unsigned>(SampleDataTime.day) << 16) |
+                     (static_cast<unsigned>(SampleDataTime.hour) << 11) |
+                     (static_cast<unsigned>(SampleDataTime.minute) << 5) |
+                     static_cast<unsigned>(SampleDataTime.second / 2));
 
 /// The main window, once the application has created it.
 extern TMainForm* MainForm;

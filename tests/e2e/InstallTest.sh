@@ -2,25 +2,54 @@
 # Installs the build into a scratch prefix and checks what an installed copy relies on: the
 # sample keeps its stamped time, and the programs, started through their links on the PATH,
 # find the BankData.csv in their own folder.
-# Usage: InstallTest.sh BUILD_DIR SAMPLE_TIME
+# A staged install (DESTDIR, as package builds make) stamps the sample 09:00 Japan time instead.
+# Also checks that the about page is installed in the documentation folder where the window
+# looks for it (ABOUT_FROM_PROGRAM: its path relative to the program's folder).
+# Usage: InstallTest.sh BUILD_DIR SAMPLE_TIME JAPAN_OFFSET ABOUT_FROM_PROGRAM
 set -euo pipefail
 
 build=$1
 sample_time=$2
+japan_offset=$3
+about_from_program=$4
 prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
+stage=$(mktemp -d)
+trap 'rm -rf "$prefix" "$stage"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# The sample in a tree must carry the instant that date reads for the wanted time.
+sample_in() { find "$1" -name BankData.csv | head -n 1; }
+check_stamp() {
+    local file=$1 wanted=$2 what=$3
+    [ -f "$file" ] || fail "no BankData.csv in the $what tree"
+    [ "$(stat -c %Y "$file")" = "$(date -d "$wanted" +%s)" ] ||
+        fail "$what sample has time $(stat -c %y "$file"), not $wanted"
+}
+
 cmake --install "$build" --prefix "$prefix" >/dev/null
-data="$prefix/lib/mitsuketarou/BankData.csv"
-[ -f "$data" ] || data=$(find "$prefix" -name BankData.csv | head -n 1)
-[ -f "$data" ] || fail "no BankData.csv installed"
-[ "$(stat -c %Y "$data")" = "$(date -d "$sample_time" +%s)" ] ||
-    fail "installed sample has time $(stat -c %y "$data"), not $sample_time"
+data=$(sample_in "$prefix")
+check_stamp "$data" "$sample_time" "installed"
+
+# Another machine's zone, so that the check tells the zones apart wherever it runs.
+rm -rf "$stage"/*
+TZ=America/New_York cmake --install "$build" --prefix "$stage" >/dev/null
+TZ=America/New_York check_stamp "$(sample_in "$stage")" "$sample_time" "New York installed"
+rm -rf "$stage"/*
+
+DESTDIR="$stage" cmake --install "$build" --prefix /usr >/dev/null
+staged=$(sample_in "$stage")
+check_stamp "$staged" "$sample_time $japan_offset" "staged"
+[ "$(TZ=Asia/Tokyo date -d "@$(stat -c %Y "$staged")" '+%F %T')" = "$sample_time" ] ||
+    fail "the staged sample does not read $sample_time in Japan"
 [ "$(dirname "$(readlink -f "$prefix/bin/mitsuketarou")")" = "$(dirname "$data")" ] ||
     fail "the program is not installed beside its data"
 
 rows=$(cd / && "$prefix/bin/mitsuketarou-search" --bank-code 0001 | wc -l)
 [ "$rows" -gt 0 ] || fail "the installed search found nothing in the installed sample"
 [ -f "$prefix/share/applications/mitsuketarou.desktop" ] || fail "no desktop entry installed"
+about="$prefix/share/doc/mitsuketarou/about.html"
+[ -f "$about" ] || fail "no about page in share/doc/mitsuketarou"
+[ "$(readlink -f "$(dirname "$data")/$about_from_program")" = "$(readlink -f "$about")" ] ||
+    fail "the window looks for its about page at $about_from_program, not where it is installed"
+! grep -q '@[A-Z_]*@' "$about" || fail "the about page has unfilled places: $(grep -o '@[A-Z_]*@' "$about")"
 echo "install: passed"

@@ -50,6 +50,7 @@ lrwxrwxrwx root/root ./usr/bin/mitsuketarou-search -> ../lib/mitsuketarou/mitsuk
 -rwxr-xr-x root/root ./usr/lib/mitsuketarou/mitsuketarou-search
 -rwxr-xr-x root/root ./usr/lib/mitsuketarou/refresh-data.sh
 -rw-r--r-- root/root ./usr/share/applications/mitsuketarou.desktop
+-rw-r--r-- root/root ./usr/share/doc/mitsuketarou/about.html
 -rw-r--r-- root/root ./usr/share/icons/hicolor/32x32/apps/mitsuketarou.xpm
 LIST
 )

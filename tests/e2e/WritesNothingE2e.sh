@@ -73,7 +73,7 @@ wait_for bash -c "! xdotool search --onlyvisible --name '^ミツケタロウ$' >
     fail "the error box did not go away"
 
 xdotool mousemove --window "$wid" 120 397 click 1  # the credit line
-wait_for grep -q 'opener called with: https://www.zengin-net.jp/' "$work/app.log" ||
+wait_for grep -q 'opener called with: [a-z]*:' "$work/app.log" ||
     fail "the credit link did not reach the opener: $(cat "$work/app.log")"
 
 xdotool windowfocus --sync "$wid" key alt+c

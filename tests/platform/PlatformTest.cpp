@@ -1,9 +1,19 @@
 #include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QMenu>
 #include <QMessageBox>
 #include <QtTest>
 
 #include <utime.h>
 
+#include <QProxyStyle>
+#include <QScrollBar>
+#include <QStyleFactory>
+#include <QStyleOption>
+
+#include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <stdexcept>
 
@@ -11,6 +21,8 @@
 #include "Dialogs.h"
 #include "Forms.h"
 #include "Grids.h"
+#include "ModalBox.h"
+#include "ScopeExit.h"
 #include "Sjis.h"
 #include "TempDir.h"
 #include "WinApi.h"
@@ -24,16 +36,45 @@ private slots:
     void windowsUiFaceIsDrawnWithIpaPGothic();
     void gridKeepsCellsApartFromTheRowCount();
     void gridRowCountBelowOneKeepsOneEmptyRow();
+    void gridCopiesTheSelectedRows_data();
+    void gridCopiesTheSelectedRows();
+    void gridContextMenuCopiesAndSelectsAll();
     void editRefusesWhatCp932CannotHold_data();
     void editRefusesWhatCp932CannotHold();
+    void kanaBoxConvertsRomajiAsItIsTyped_data();
+    void kanaBoxConvertsRomajiAsItIsTyped();
+    void kanaBoxConvertsWhatAnInputMethodCommits_data();
+    void kanaBoxConvertsWhatAnInputMethodCommits();
+    void kanaBoxConvertsPastedAndTypedKana_data();
+    void kanaBoxConvertsPastedAndTypedKana();
+    void kanaBoxResolvesPendingLettersWhenLeft();
+    void kanaBoxShowsPendingLettersUnderlined();
+    void kanaBoxTypingReplacesTheSelection();
+    void codeBoxTakesTextAsItIs();
     void screenCursorHasOneOverrideAtMost();
     void failureLeavingAHandlerIsReported();
+    void closingPartFailureIsReported_data();
+    void closingPartFailureIsReported();
     void errorBoxShowsPlainTextWithStopIcon();
     void informationDialogAnswersEscape();
     void fileAgePacksTheLocalLastWriteTime_data();
     void fileAgePacksTheLocalLastWriteTime();
     void fileAgeOfWhatIsNoFile();
     void postedFocusMoveWaitsForTheEventLoop();
+
+    void shellOpensOnlyTheFileWithOpen_data();
+    void shellOpensOnlyTheFileWithOpen();
+    void boxesAsBuilt_data();
+    void boxesAsBuilt();
+    void programFocusMovesShowTheFocusMark_data();
+    void programFocusMovesShowTheFocusMark();
+    void labelGrowsOnlyWhenItsCaptionDoesNotFit_data();
+    void labelGrowsOnlyWhenItsCaptionDoesNotFit();
+    void autoSizeLabelFollowsItsCaption();
+    void formStartsCentredOnTheScreen_data();
+    void formStartsCentredOnTheScreen();
+    void gridCellsLieUnderTheHeadingEdges_data();
+    void gridCellsLieUnderTheHeadingEdges();
 
 private:
     TApplication m_application;
@@ -85,6 +126,111 @@ void PlatformTest::gridRowCountBelowOneKeepsOneEmptyRow() {
     QCOMPARE(grid.Cells(0, 1), std::string("kept"));
 }
 
+namespace {
+
+// A result grid on screen as the window sets it up, with three rows of four texts.
+struct ResultGrid {
+    ResultGrid() {
+        grid.SetColCount(4);
+        grid.SetOptions(goVertLine | goHorzLine | goRangeSelect | goRowSelect);
+        grid.SetDefaultRowHeight(20);
+        grid.resize(300, 200);
+        const char* const rows[][4] = {{"0001", "ﾐｽﾞﾎ", "005", "ｼﾝｼﾞﾕｸ"},
+                                       {"0005", "ﾐﾂﾋﾞｼﾕ-ｴﾌｼﾞｴｲ", "011", "ｼﾝｼﾞﾕｸﾁﾕｳｵｳ"},
+                                       {"0009", "ﾐﾂｲｽﾐﾄﾓ", "221", "ｼﾌﾞﾔ"}};
+        for (int row = 0; row < 3; ++row) {
+            for (int col = 0; col < 4; ++col) {
+                grid.SetCells(col, row, Sjis(rows[row][col]));
+            }
+        }
+        grid.SetRowCount(3);
+        grid.show();
+        grid.activateWindow();
+        grid.setFocus();
+    }
+    // The middle of a row's first cell, in the viewport.
+    QPoint RowPoint(int row) const { return grid.visualRect(grid.model()->index(row, 0)).center(); }
+    TStringGrid grid{nullptr};
+};
+
+const QString Untouched = QStringLiteral("untouched");
+
+}  // namespace
+
+void PlatformTest::gridCopiesTheSelectedRows_data() {
+    QTest::addColumn<QString>("steps");  // c click row, s shift-click, d Shift+Down, u Shift+Up
+    QTest::addColumn<QString>("copied");
+    const QString row0 = QStringLiteral("0001\tﾐｽﾞﾎ\t005\tｼﾝｼﾞﾕｸ\n");
+    const QString row1 = QStringLiteral("0005\tﾐﾂﾋﾞｼﾕ-ｴﾌｼﾞｴｲ\t011\tｼﾝｼﾞﾕｸﾁﾕｳｵｳ\n");
+    const QString row2 = QStringLiteral("0009\tﾐﾂｲｽﾐﾄﾓ\t221\tｼﾌﾞﾔ\n");
+    QTest::newRow("nothing selected") << QString() << Untouched;
+    QTest::newRow("one row by the mouse") << QStringLiteral("c1") << row1;
+    QTest::newRow("two rows by Shift+Down") << QStringLiteral("c0d") << row0 + row1;
+    QTest::newRow("two rows by Shift+Up, in row order") << QStringLiteral("c2u") << row1 + row2;
+    QTest::newRow("three rows by Shift+click") << QStringLiteral("c0s2") << row0 + row1 + row2;
+}
+
+void PlatformTest::gridCopiesTheSelectedRows() {
+    QFETCH(QString, steps);
+    QFETCH(QString, copied);
+    ResultGrid view;
+    QVERIFY(QTest::qWaitForWindowActive(&view.grid));
+    QWidget* viewport = view.grid.viewport();
+    for (int i = 0; i < steps.size(); ++i) {
+        const QChar step = steps.at(i);
+        if (step == QLatin1Char('c') || step == QLatin1Char('s')) {
+            const int row = steps.at(++i).digitValue();
+            QTest::mouseClick(viewport, Qt::LeftButton,
+                              step == QLatin1Char('s') ? Qt::ShiftModifier : Qt::NoModifier,
+                              view.RowPoint(row));
+        } else {
+            QTest::keyClick(&view.grid, step == QLatin1Char('d') ? Qt::Key_Down : Qt::Key_Up,
+                            Qt::ShiftModifier);
+        }
+    }
+    QApplication::clipboard()->setText(Untouched);
+    QTest::keyClick(&view.grid, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), copied);
+}
+
+void PlatformTest::gridContextMenuCopiesAndSelectsAll() {
+    ResultGrid view;
+    QVERIFY(QTest::qWaitForWindowActive(&view.grid));
+    const auto openMenu = [&]() -> QMenu* {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, view.RowPoint(0),
+                                view.grid.viewport()->mapToGlobal(view.RowPoint(0)));
+        QApplication::sendEvent(view.grid.viewport(), &event);
+        return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    };
+    const auto action = [](QMenu* menu, const QString& text) -> QAction* {
+        for (QAction* candidate : menu->actions()) {
+            if (candidate->text() == text) {
+                return candidate;
+            }
+        }
+        return nullptr;
+    };
+    QMenu* menu = openMenu();
+    QVERIFY(menu);
+    QAction* copy = action(menu, QStringLiteral("コピー"));
+    QAction* all = action(menu, QStringLiteral("すべて選択"));
+    QVERIFY(copy && all);
+    // Nothing is selected yet: there is nothing to copy.
+    QVERIFY(!copy->isEnabled());
+    all->trigger();
+    menu->close();
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    menu = openMenu();
+    QVERIFY(menu);
+    copy = action(menu, QStringLiteral("コピー"));
+    QVERIFY(copy && copy->isEnabled());
+    QApplication::clipboard()->setText(Untouched);
+    copy->trigger();
+    menu->close();
+    QCOMPARE(QApplication::clipboard()->text().count(QLatin1Char('\n')), 3);
+    QVERIFY(QApplication::clipboard()->text().startsWith(QStringLiteral("0001\tﾐｽﾞﾎ\t005\t")));
+}
+
 void PlatformTest::editRefusesWhatCp932CannotHold_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("kept");
@@ -109,6 +255,210 @@ void PlatformTest::editRefusesWhatCp932CannotHold() {
     }
     QCOMPARE(edit.text(), kept);
     QCOMPARE(edit.Text(), ToCp932(kept));
+}
+
+namespace {
+
+// A name box on screen with the focus, as the window makes it.
+struct KanaBox {
+    KanaBox() {
+        edit.SetImeMode(imSKata);
+        edit.show();
+        edit.activateWindow();
+        edit.setFocus();
+    }
+    TEdit edit{nullptr};
+};
+
+// Types text one key event per character; "\b" is Backspace.
+void TypeKeys(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\b')) {
+            QTest::keyClick(widget, Qt::Key_Backspace);
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+    }
+}
+
+void CommitFromInputMethod(QWidget* widget, const QString& preedit, const QString& commit) {
+    QInputMethodEvent composing(preedit, {});
+    QApplication::sendEvent(widget, &composing);
+    QInputMethodEvent committed;
+    committed.setCommitString(commit);
+    QApplication::sendEvent(widget, &committed);
+}
+
+}  // namespace
+
+void PlatformTest::kanaBoxConvertsRomajiAsItIsTyped_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");  // resolved text in the box, pending letters aside
+    QTest::addColumn<QString>("text");   // what the search reads
+    const auto row = [](const char* name, const char* typed, const char* shown, const char* text) {
+        QTest::newRow(name) << QString::fromUtf8(typed) << QString::fromUtf8(shown)
+                            << QString::fromUtf8(text);
+    };
+    row("shinjuku", "shinjuku", "ｼﾝｼﾞｭｸ", "ｼﾝｼﾞｭｸ");
+    row("fairu", "fairu", "ﾌｱｲﾙ", "ﾌｱｲﾙ");
+    row("trailing n waits", "nihon", "ﾆﾎ", "ﾆﾎﾝ");
+    row("pending consonant", "shink", "ｼﾝ", "ｼﾝk");
+    row("backspace takes the pending letter first", "kyok\b", "ｷｮ", "ｷｮ");
+    row("backspace on pending letters, then text", "kak\b\b", "", "");
+    row("backspace inside pending letters", "sh\b", "", "s");
+    row("uppercase resolves and passes", "JAshinA", "JAｼﾝA", "JAｼﾝA");
+    row("digits pass", "kan2", "ｶﾝ2", "ｶﾝ2");
+    row("pending letters before a digit stay", "k1", "k1", "k1");
+    row("long vowel", "se-ta-", "ｾｰﾀｰ", "ｾｰﾀｰ");
+    row("doubled consonant", "hokkaidou", "ﾎｯｶｲﾄﾞｳ", "ﾎｯｶｲﾄﾞｳ");
+    row("space resolves n", "kan ya", "ｶﾝ ﾔ", "ｶﾝ ﾔ");
+}
+
+void PlatformTest::kanaBoxConvertsRomajiAsItIsTyped() {
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(QString, text);
+    KanaBox box;
+    QVERIFY(QTest::qWaitForWindowActive(&box.edit));
+    TypeKeys(&box.edit, typed);
+    QCOMPARE(box.edit.text(), shown);
+    QCOMPARE(box.edit.Text(), ToCp932(text));
+    // Reading the text leaves the pending letters pending.
+    QCOMPARE(box.edit.text(), shown);
+    box.edit.clearFocus();
+    QCOMPARE(box.edit.text(), text);
+}
+
+void PlatformTest::kanaBoxConvertsWhatAnInputMethodCommits_data() {
+    QTest::addColumn<QString>("typedBefore");
+    QTest::addColumn<QString>("commit");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("hiragana") << ""
+                              << "しんじゅく"
+                              << "ｼﾝｼﾞｭｸ";
+    QTest::newRow("katakana, small a as large") << ""
+                                                << "ファイル"
+                                                << "ﾌｱｲﾙ";
+    QTest::newRow("half-width stays") << ""
+                                      << "ﾌｧｲﾙ"
+                                      << "ﾌｧｲﾙ";
+    QTest::newRow("full-width ASCII") << ""
+                                      << "ＪＡ"
+                                      << "JA";
+    QTest::newRow("pending letters resolve first") << "kin"
+                                                   << "ぎんこう"
+                                                   << "ｷﾝｷﾞﾝｺｳ";
+    QTest::newRow("not CP932: refused") << "ｱ"
+                                        << "한"
+                                        << "ｱ";
+}
+
+void PlatformTest::kanaBoxConvertsWhatAnInputMethodCommits() {
+    QFETCH(QString, typedBefore);
+    QFETCH(QString, commit);
+    QFETCH(QString, kept);
+    KanaBox box;
+    TypeKeys(&box.edit, typedBefore);
+    CommitFromInputMethod(&box.edit, commit, commit);
+    QCOMPARE(box.edit.text(), kept);
+    QCOMPARE(box.edit.Text(), ToCp932(kept));
+}
+
+void PlatformTest::kanaBoxConvertsPastedAndTypedKana_data() {
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("hiragana") << "みずほ"
+                              << "ﾐｽﾞﾎ";
+    QTest::newRow("katakana") << "ウォーク"
+                              << "ｳｵｰｸ";
+    QTest::newRow("half-width kana stays") << "ｼﾝｼﾞｭｸ"
+                                           << "ｼﾝｼﾞｭｸ";
+    QTest::newRow("not CP932: refused") << "ｱ한"
+                                        << "";
+}
+
+void PlatformTest::kanaBoxConvertsPastedAndTypedKana() {
+    QFETCH(QString, input);
+    QFETCH(QString, kept);
+    KanaBox pasted;
+    QApplication::clipboard()->setText(input);
+    pasted.edit.paste();
+    QCOMPARE(pasted.edit.text(), kept);
+    // The same characters arriving as key events with text (a compose key, xdotool type); each
+    // is refused or taken on its own.
+    KanaBox typed;
+    TypeKeys(&typed.edit, input);
+    QCOMPARE(typed.edit.text(), kept.isEmpty() ? QStringLiteral("ｱ") : kept);
+}
+
+void PlatformTest::kanaBoxResolvesPendingLettersWhenLeft() {
+    QWidget window;
+    auto* edit = new TEdit(&window);
+    edit->SetImeMode(imSKata);
+    auto* other = new TEdit(&window);
+    other->move(0, 40);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    edit->setFocus();
+    TypeKeys(edit, QStringLiteral("nihon"));
+    QCOMPARE(edit->text(), QStringLiteral("ﾆﾎ"));
+    other->setFocus();
+    QCOMPARE(edit->text(), QStringLiteral("ﾆﾎﾝ"));
+    // A click in the box resolves too, before the caret moves.
+    edit->setFocus();
+    edit->end(false);
+    TypeKeys(edit, QStringLiteral("k"));
+    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(2, edit->height() / 2));
+    QCOMPARE(edit->text(), QStringLiteral("ﾆﾎﾝk"));
+    // Setting the text drops what was pending.
+    TypeKeys(edit, QStringLiteral("s"));
+    edit->SetText(Sjis("ｱ"));
+    QCOMPARE(edit->Text(), Sjis("ｱ"));
+}
+
+void PlatformTest::kanaBoxShowsPendingLettersUnderlined() {
+    KanaBox box;
+    QVERIFY(QTest::qWaitForWindowActive(&box.edit));
+    TypeKeys(&box.edit, QStringLiteral("ka"));
+    const QImage resolved = box.edit.grab().toImage();
+    TypeKeys(&box.edit, QStringLiteral("k"));
+    const QImage pending = box.edit.grab().toImage();
+    QCOMPARE(box.edit.text(), QStringLiteral("ｶ"));
+    // The pending letter is drawn after the text although it is not part of it yet.
+    QVERIFY(pending != resolved);
+    box.edit.clearFocus();
+    QCOMPARE(box.edit.text(), QStringLiteral("ｶk"));
+}
+
+void PlatformTest::kanaBoxTypingReplacesTheSelection() {
+    KanaBox box;
+    QVERIFY(QTest::qWaitForWindowActive(&box.edit));
+    box.edit.SetText(Sjis("ﾐｽﾞﾎ"));
+    box.edit.selectAll();
+    TypeKeys(&box.edit, QStringLiteral("r"));
+    QCOMPARE(box.edit.text(), QString());
+    TypeKeys(&box.edit, QStringLiteral("iso"));
+    QCOMPARE(box.edit.text(), QStringLiteral("ﾘｿ"));
+}
+
+void PlatformTest::codeBoxTakesTextAsItIs() {
+    TEdit edit(nullptr);
+    edit.SetImeMode(imSKata);
+    edit.SetImeMode(imClose);
+    edit.show();
+    edit.setFocus();
+    TypeKeys(&edit, QStringLiteral("shin"));
+    QCOMPARE(edit.text(), QStringLiteral("shin"));
+    QApplication::clipboard()->setText(QStringLiteral("みずほ"));
+    edit.paste();
+    QCOMPARE(edit.text(), QStringLiteral("shinみずほ"));
+    QCOMPARE(edit.testAttribute(Qt::WA_InputMethodEnabled), false);
+    // Still nothing CP932 cannot hold.
+    QApplication::clipboard()->setText(QStringLiteral("한"));
+    edit.paste();
+    QCOMPARE(edit.text(), QStringLiteral("shinみずほ"));
 }
 
 void PlatformTest::screenCursorHasOneOverrideAtMost() {
@@ -137,24 +487,55 @@ void PlatformTest::failureLeavingAHandlerIsReported() {
     QCOMPARE(shown[1].text, QStringLiteral("I/O エラー (32)"));
 }
 
-// The real boxes, not the seam: closed from a timer once they are up.
+void PlatformTest::closingPartFailureIsReported_data() {
+    QTest::addColumn<bool>("handlerFails");
+    QTest::addColumn<QStringList>("reports");
+    QTest::newRow("the closing part alone")
+        << false << QStringList{QStringLiteral("後始末に失敗しました.")};
+    QTest::newRow("while the handler's own failure travels")
+        << true
+        << QStringList{QStringLiteral("後始末に失敗しました."),
+                       QStringLiteral("検索に失敗しました.")};
+}
+
+// A closing part that fails, even while another failure unwinds the handler, is reported: the
+// program goes on instead of ending.
+void PlatformTest::closingPartFailureIsReported() {
+    QFETCH(bool, handlerFails);
+    QFETCH(QStringList, reports);
+    QStringList shown;
+    SetDialogHook([&](const ShownDialog& dialog) { shown.push_back(dialog.text); });
+    bool closed = false;
+    TBitBtn button(nullptr);
+    button.OnClick = [&](TObject*) {
+        const ScopeExit closing([&] {
+            closed = true;
+            throw std::runtime_error(Sjis("後始末に失敗しました"));
+        });
+        if (handlerFails) {
+            throw std::runtime_error(Sjis("検索に失敗しました"));
+        }
+    };
+    QTest::mouseClick(&button, Qt::LeftButton);
+    SetDialogHook({});
+    QVERIFY(closed);
+    QCOMPARE(shown, reports);
+}
+
+// The real boxes, not the seam: answered once they are up.
 void PlatformTest::errorBoxShowsPlainTextWithStopIcon() {
-    QMessageBox* seen = nullptr;
     Qt::TextFormat format = Qt::AutoText;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString text;
-    QTimer::singleShot(0, [&] {
-        seen = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (seen) {
-            format = seen->textFormat();
-            icon = seen->icon();
-            text = seen->text();
-            seen->button(QMessageBox::Ok)->click();
-        }
+    const WhenBoxShown answer([&](QMessageBox* box) {
+        format = box->textFormat();
+        icon = box->icon();
+        text = box->text();
+        box->button(QMessageBox::Ok)->click();
     });
     ShowErrorBox(QStringLiteral("ミツケタロウ"),
                  QStringLiteral("<b>'x'</b> は整数ではありません."));
-    QVERIFY(seen != nullptr);
+    QVERIFY(answer.Seen());
     QCOMPARE(format, Qt::PlainText);
     QCOMPARE(icon, QMessageBox::Critical);
     QCOMPARE(text, QStringLiteral("<b>'x'</b> は整数ではありません."));
@@ -163,14 +544,13 @@ void PlatformTest::errorBoxShowsPlainTextWithStopIcon() {
 void PlatformTest::informationDialogAnswersEscape() {
     QString caption;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QTimer::singleShot(0, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            caption = box->windowTitle();
-            icon = box->icon();
-            QTest::keyClick(box, Qt::Key_Escape);
-        }
+    const WhenBoxShown answer([&](QMessageBox* box) {
+        caption = box->windowTitle();
+        icon = box->icon();
+        QTest::keyClick(box, Qt::Key_Escape);
     });
     QCOMPARE(MessageDlg(Sjis("ご注意ください。"), mtInformation, mbOK, 0), int(mrOk));
+    QVERIFY(answer.Seen());
     QCOMPARE(caption, QStringLiteral("情報"));
     QCOMPARE(icon, QMessageBox::Information);
 }
@@ -240,8 +620,324 @@ void PlatformTest::postedFocusMoveWaitsForTheEventLoop() {
     // With nothing else to go to, the focus stays where it is.
     last->setEnabled(false);
     QVERIFY(PostMessageA(form.Handle(), WM_NEXTDLGCTL, 1, 0));
-    QTest::qWait(20);
+    // Posted events come in order: once a later one has arrived, the focus move has been made.
+    bool after = false;
+    QMetaObject::invokeMethod(
+        &form, [&] { after = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY(after);
     QCOMPARE(QApplication::focusWidget(), first);
+}
+
+void PlatformTest::shellOpensOnlyTheFileWithOpen_data() {
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("parameters");
+    QTest::addColumn<QString>("directory");
+    QTest::addColumn<bool>("desktopAnswer");
+    QTest::addColumn<QString>("opened");
+    QTest::addColumn<bool>("succeeded");
+    const QString page = QStringLiteral("file:///usr/share/doc/mitsuketarou/about.html");
+    QTest::newRow("open a file address") << "Open" << page << ""
+                                         << "" << true << page << true;
+    QTest::newRow("open a web address") << "Open"
+                                        << "https://example.org/"
+                                        << ""
+                                        << "" << true << "https://example.org/" << true;
+    QTest::newRow("the desktop's failure") << "Open" << page << ""
+                                           << "" << false << page << false;
+    QTest::newRow("another verb") << "print" << page << ""
+                                  << "" << true << "" << false;
+    QTest::newRow("verb in other case") << "open" << page << ""
+                                        << "" << true << "" << false;
+    QTest::newRow("with parameters") << "Open" << page << "--x"
+                                     << "" << true << "" << false;
+    QTest::newRow("with a directory") << "Open" << page << ""
+                                      << "/tmp" << true << "" << false;
+    QTest::newRow("no file") << "Open"
+                             << ""
+                             << ""
+                             << "" << true << "" << false;
+}
+
+void PlatformTest::shellOpensOnlyTheFileWithOpen() {
+    QFETCH(QString, operation);
+    QFETCH(QString, file);
+    QFETCH(QString, parameters);
+    QFETCH(QString, directory);
+    QFETCH(bool, desktopAnswer);
+    QFETCH(QString, opened);
+    QFETCH(bool, succeeded);
+    QStringList seen;
+    SetOpenUrlHook([&](const QUrl& url) {
+        seen.push_back(url.toString());
+        return desktopAnswer;
+    });
+    const std::string args[] = {operation.toStdString(), file.toStdString(),
+                                parameters.toStdString(), directory.toStdString()};
+    const HINSTANCE result = ShellExecuteA(nullptr, args[0].c_str(), args[1].c_str(),
+                                           args[2].c_str(), args[3].c_str(), SW_SHOWNORMAL);
+    SetOpenUrlHook({});
+    QCOMPARE(seen, opened.isEmpty() ? QStringList() : QStringList{opened});
+    QCOMPARE(result > 32, succeeded);
+}
+
+void PlatformTest::boxesAsBuilt_data() {
+    QTest::addColumn<bool>("error");
+    QTest::newRow("error box") << true;
+    QTest::newRow("information dialog") << false;
+}
+
+namespace {
+
+// Fusion as the X11 desktop theme has it: standard dialog buttons get an icon each.
+class ButtonIconsStyle : public QProxyStyle {
+public:
+    ButtonIconsStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        return hint == SH_DialogButtonBox_ButtonsHaveIcons
+                   ? 1
+                   : QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+
+}  // namespace
+
+// What each box is made of, seen at the moment it would be shown.
+void PlatformTest::boxesAsBuilt() {
+    QFETCH(bool, error);
+    QApplication::setStyle(new ButtonIconsStyle);
+    int shown = 0;
+    SetDialogHook([&](const ShownDialog& dialog) {
+        ++shown;
+        const QMessageBox* box = dialog.box;
+        QVERIFY(box != nullptr);
+        QCOMPARE(dialog.kind, error ? ShownDialog::Kind::Error : ShownDialog::Kind::Information);
+        QCOMPARE(box->icon(), error ? QMessageBox::Critical : QMessageBox::Information);
+        QCOMPARE(box->textFormat(), Qt::PlainText);
+        QCOMPARE(box->text(), QStringLiteral("<b>x</b>。"));
+        QCOMPARE(box->windowModality(), Qt::ApplicationModal);
+        QCOMPARE(box->buttons().size(), 1);
+        QAbstractButton* ok = box->button(QMessageBox::Ok);
+        QVERIFY(ok != nullptr);
+        QVERIFY(ok->icon().isNull());
+        if (!error) {
+            QCOMPARE(box->windowTitle(), QStringLiteral("情報"));
+            QCOMPARE(box->defaultButton(), ok);
+            QCOMPARE(box->escapeButton(), ok);
+        }
+    });
+    if (error) {
+        ShowErrorBox(QStringLiteral("ミツケタロウ"), QStringLiteral("<b>x</b>。"));
+    } else {
+        QCOMPARE(MessageDlg(Sjis("<b>x</b>。"), mtInformation, mbOK, 0), int(mrOk));
+    }
+    SetDialogHook({});
+    Application->Initialize();
+    QCOMPARE(shown, 1);
+}
+
+namespace {
+
+// Whether the style is asked to draw widget's focus mark: it has the focus, and its window is in
+// the keyboard's hands.
+bool FocusMarkAskedFor(const QWidget* widget) {
+    QStyleOption option;
+    option.initFrom(widget);
+    return (option.state & QStyle::State_HasFocus) &&
+           (option.state & QStyle::State_KeyboardFocusChange);
+}
+
+}  // namespace
+
+void PlatformTest::programFocusMovesShowTheFocusMark_data() {
+    QTest::addColumn<QString>("move");
+    QTest::newRow("posted focus move") << QStringLiteral("posted");
+    QTest::newRow("arrow key on a button") << QStringLiteral("arrow");
+    QTest::newRow("focus set by the program") << QStringLiteral("set");
+}
+
+void PlatformTest::programFocusMovesShowTheFocusMark() {
+    QFETCH(QString, move);
+    TForm form;
+    auto* edit = new TEdit(&form);
+    auto* first = new TBitBtn(&form);
+    auto* button = new TBitBtn(&form);
+    edit->SetBounds(0, 0, 60, 20);
+    first->SetBounds(0, 30, 62, 28);
+    button->SetBounds(70, 30, 62, 28);
+    first->SetCaption("A");
+    button->SetCaption("B");
+    form.SetTabOrder({edit, first, button});
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QWidget* from = move == QStringLiteral("posted") ? static_cast<QWidget*>(first) : edit;
+    from->setFocus(Qt::MouseFocusReason);
+    // As after a mouse click: no control shows a focus mark.
+    form.setAttribute(Qt::WA_KeyboardFocusChange, false);
+    QVERIFY(!FocusMarkAskedFor(from));
+    if (move == QStringLiteral("posted")) {
+        QVERIFY(PostMessageA(form.Handle(), WM_NEXTDLGCTL, 0, 0));
+        QTRY_COMPARE(QApplication::focusWidget(), button);
+    } else if (move == QStringLiteral("arrow")) {
+        first->setFocus(Qt::MouseFocusReason);
+        form.setAttribute(Qt::WA_KeyboardFocusChange, false);
+        QTest::keyClick(first, Qt::Key_Right);
+        QCOMPARE(QApplication::focusWidget(), button);
+    } else {
+        button->SetFocus();
+        QCOMPARE(QApplication::focusWidget(), button);
+    }
+    QVERIFY(FocusMarkAskedFor(button));
+    // And the style draws it: the button looks different without the mark.
+    const QImage marked = button->grab().toImage();
+    form.setAttribute(Qt::WA_KeyboardFocusChange, false);
+    QVERIFY(button->grab().toImage() != marked);
+}
+
+void PlatformTest::labelGrowsOnlyWhenItsCaptionDoesNotFit_data() {
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("alignment");
+    QTest::addColumn<bool>("grows");
+    QTest::newRow("count that fits") << QStringLiteral("3000 件") << int(taRightJustify) << false;
+    QTest::newRow("six-digit count") << QStringLiteral("289440 件") << int(taRightJustify) << true;
+    QTest::newRow("seven-digit count")
+        << QStringLiteral("1234567 件") << int(taRightJustify) << true;
+    QTest::newRow("left-justified") << QStringLiteral("289440 件") << int(taLeftJustify) << true;
+    QTest::newRow("centred") << QStringLiteral("289440 件") << int(taCenter) << true;
+    QTest::newRow("centred that fits") << QStringLiteral("1 件") << int(taCenter) << false;
+}
+
+// The count label's design: 48 pixels wide at 88, 18, in the 11-pixel window font.
+void PlatformTest::labelGrowsOnlyWhenItsCaptionDoesNotFit() {
+    QFETCH(QString, caption);
+    QFETCH(int, alignment);
+    QFETCH(bool, grows);
+    QWidget parent;
+    auto* label = new TLabel(&parent);
+    label->SetBounds(88, 18, 48, 12);
+    label->SetCaption(Sjis("99,999 件"));
+    label->SetAlignment(static_cast<TAlignment>(alignment));
+    label->SetFont(MakeFont(Sjis("ＭＳ Ｐゴシック"), 11, SHIFTJIS_CHARSET), clNavy);
+    const QRect design(88, 18, 48, 12);
+    label->SetCaption(ToCp932(caption));
+    const int needed = label->fontMetrics().horizontalAdvance(caption);
+    QCOMPARE(needed > design.width(), grows);
+    const QRect now = label->geometry();
+    QCOMPARE(now.width(), std::max(needed, design.width()));
+    QCOMPARE(now.top(), design.top());
+    QCOMPARE(now.height(), design.height());
+    switch (alignment) {
+        case taRightJustify:
+            QCOMPARE(now.right(), design.right());
+            break;
+        case taLeftJustify:
+            QCOMPARE(now.left(), design.left());
+            break;
+        default:
+            QVERIFY(std::abs(now.center().x() - design.center().x()) <= 1);
+            break;
+    }
+    // A caption that fits again puts the label back in its place.
+    label->SetCaption(Sjis("0 件"));
+    QCOMPARE(label->geometry(), design);
+}
+
+void PlatformTest::autoSizeLabelFollowsItsCaption() {
+    QWidget parent;
+    auto* label = new TLabel(&parent);
+    label->SetBounds(86, 56, 36, 12);
+    label->SetCaption(Sjis("銀行名"));
+    label->SetAlignment(taCenter);
+    label->SetAutoSize(true);
+    for (const QString& caption :
+         {QStringLiteral("銀行名"), QStringLiteral("銀行名称"), QStringLiteral("名")}) {
+        label->SetCaption(ToCp932(caption));
+        QCOMPARE(label->geometry(),
+                 QRect(86, 56, label->fontMetrics().horizontalAdvance(caption), 12));
+    }
+}
+
+void PlatformTest::formStartsCentredOnTheScreen_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("the main window's size") << QSize(331, 404);
+    QTest::newRow("taller than the screen") << QSize(200, 5000);
+}
+
+void PlatformTest::formStartsCentredOnTheScreen() {
+    QFETCH(QSize, size);
+    TForm form;
+    form.SetClientSize(size.width(), size.height());
+    form.SetPosition(poScreenCenter);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QRect area = form.screen()->availableGeometry();
+    const QRect frame = form.frameGeometry();
+    QVERIFY(std::abs(frame.center().x() - area.center().x()) <= 1);
+    if (frame.height() <= area.height()) {
+        QVERIFY(std::abs(frame.center().y() - area.center().y()) <= 1);
+    } else {
+        QCOMPARE(frame.top(), area.top());
+    }
+}
+
+void PlatformTest::gridCellsLieUnderTheHeadingEdges_data() {
+    // Left edge of each column's cells and the x of the grid line right of it, in the window's
+    // client area; the headings above mark the column edges at 50/51, 155, 196 and 300.
+    QTest::addColumn<int>("col");
+    QTest::addColumn<int>("left");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("bank code") << 0 << 11 << 51 << 1;
+    QTest::newRow("bank name") << 1 << 52 << 155 << 1;
+    QTest::newRow("branch code") << 2 << 156 << 196 << 1;
+    QTest::newRow("branch name") << 3 << 197 << 300 << 1;
+    QTest::newRow("bank code, scrolling") << 0 << 11 << 51 << 40;
+    QTest::newRow("branch name, scrolling") << 3 << 197 << 300 << 40;
+}
+
+void PlatformTest::gridCellsLieUnderTheHeadingEdges() {
+    QFETCH(int, col);
+    QFETCH(int, left);
+    QFETCH(int, line);
+    QFETCH(int, rows);
+    QWidget window;
+    window.setFixedSize(331, 404);
+    auto* grid = new TStringGrid(&window);
+    grid->SetBounds(9, 72, 311, 317);
+    grid->SetColCount(4);
+    grid->SetRowCount(rows);
+    grid->SetDefaultRowHeight(20);
+    grid->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect |
+                     goRowSelect);
+    grid->SetScrollBars(ssVertical);
+    const int widths[] = {40, 103, 40, 103};
+    for (int i = 0; i < 4; ++i) {
+        grid->SetColWidths(i, widths[i]);
+        QCOMPARE(grid->ColWidths(i), widths[i]);
+    }
+    QCOMPARE(grid->DefaultRowHeight(), 20);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // A two-pixel border inside the grid's bounds; the cells start right inside it.
+    QCOMPARE(grid->viewport()->geometry().topLeft(), QPoint(2, 2));
+    for (int row : {0, rows / 2, std::min(rows, 14) - 1}) {
+        const QRect cell = grid->visualRect(grid->model()->index(row, col));
+        const QRect placed(grid->viewport()->mapTo(&window, cell.topLeft()), cell.size());
+        QCOMPARE(placed.left(), left);
+        QCOMPARE(placed.width(), widths[col]);
+        QCOMPARE(placed.right() + 1, line);
+        QCOMPARE(placed.top(), 74 + 21 * row);
+        QCOMPARE(placed.height(), 20);
+    }
+    // With the scroll bar, the four columns and the bar fill the inside of the border.
+    if (rows > 14) {
+        QVERIFY(grid->verticalScrollBar()->isVisible());
+        QCOMPARE(grid->verticalScrollBar()->width(), 17);
+        QCOMPARE(grid->viewport()->width(), 41 + 104 + 41 + 104);
+    } else {
+        QVERIFY(!grid->verticalScrollBar()->isVisible());
+    }
 }
 
 QTEST_MAIN(PlatformTest)

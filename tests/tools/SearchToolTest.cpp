@@ -327,3 +327,44 @@ TEST(SearchTool, WorksWithOneSpareFileDescriptor) {
 }
 
 }  // namespace
+
+// Names typed in romaji or kana are searched as their half-width spelling; --raw turns that off.
+TEST(SearchTool, ConvertsRomajiAndKanaNamesUnlessRaw) {
+    TempDir dir;
+    const auto data =
+        dir.Write("data.csv", Sjis("1,ﾐｽﾞﾎ,5,ｼﾝｼﾞﾕｸ\r\n2,ﾌｱｲﾙ,6,ﾌｱﾐﾘ-\r\n3,ﾐﾂｲ,7,ｼﾝｼﾞﾕｸﾁﾕｳｵｳ\r\n"
+                                   "4,ｷﾝﾕｳ,8,ﾎﾝﾃﾝ\r\n"));
+    struct Case {
+        std::vector<std::string> typed;
+        std::vector<std::string> halfWidth;  // the same search spelt as the directory spells it
+    };
+    const Case cases[] = {
+        {{"--branch-name", "shinjuku"}, {"--branch-name", "ｼﾝｼﾞﾕｸ"}},
+        {{"--branch-name=sinzyuku"}, {"--branch-name", "ｼﾝｼﾞﾕｸ"}},
+        {{"--bank-name", "みずほ"}, {"--bank-name", "ﾐｽﾞﾎ"}},
+        {{"--bank-name", "fa"}, {"--bank-name", "ﾌｱ"}},
+        {{"--bank-name", "ファイル", "--branch-name", "famiri-"}, {"--branch-name", "ﾌｱﾐﾘｰ"}},
+        {{"--bank-name", "kin'yuu"}, {"--bank-name", "ｷﾝﾕｳ"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> typed = {"--data", data};
+        typed.insert(typed.end(), c.typed.begin(), c.typed.end());
+        std::vector<std::string> halfWidth = {"--data", data, "--raw"};
+        halfWidth.insert(halfWidth.end(), c.halfWidth.begin(), c.halfWidth.end());
+        const Result converted = RunTool(typed);
+        const Result expected = RunTool(halfWidth);
+        EXPECT_EQ(converted.status, 0) << converted.err;
+        EXPECT_NE(expected.out, "") << c.typed.back();
+        EXPECT_EQ(converted.out, expected.out) << c.typed.back();
+    }
+    // --raw takes the name as it stands, wherever it comes among the options.
+    EXPECT_EQ(RunTool({"--data", data, "--branch-name", "shinjuku", "--raw"}).out, "");
+    EXPECT_EQ(RunTool({"--raw", "--data", data, "--bank-name", "みずほ"}).out, "");
+}
+
+TEST(SearchTool, HelpDescribesTheNameConversion) {
+    const Result help = RunTool({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--raw"), std::string::npos);
+    EXPECT_NE(help.out.find("shinjuku"), std::string::npos);
+}

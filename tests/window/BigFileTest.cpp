@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "DataFile.h"
-#include "Dialogs.h"
 #include "Main.h"
+#include "Seams.h"
 #include "Sjis.h"
 
 namespace {

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "DataFile.h"
-#include "Dialogs.h"
 #include "Main.h"
+#include "Seams.h"
 #include "Sjis.h"
 
 namespace {
@@ -123,6 +123,7 @@ private:
     TMainForm* m_form = nullptr;
     std::vector<ShownDialog> m_shown;
     bool m_cursorRestored = false;
+    bool m_plainText = false;
     QWidget* m_focusAtReport = nullptr;
     std::vector<int> m_fillers;
     rlimit m_limit{};
@@ -138,6 +139,7 @@ void FaultTest::initTestCase() {
 void FaultTest::InstallHook() {
     SetDialogHook([this](const ShownDialog& dialog) {
         m_shown.push_back(dialog);
+        m_plainText = dialog.box != nullptr && dialog.box->textFormat() == Qt::PlainText;
         m_cursorRestored = QGuiApplication::overrideCursor() == nullptr;
         m_focusAtReport = QApplication::focusWidget();
     });
@@ -265,6 +267,7 @@ void FaultTest::faultIsReportedAndTheWindowIsReady() {
     QCOMPARE(m_shown.front().kind, ShownDialog::Kind::Error);
     QCOMPARE(m_shown.front().caption, QStringLiteral("ミツケタロウ"));
     QCOMPARE(m_shown.front().text, message);
+    QVERIFY2(m_plainText, "the error box would read the file's text as markup");
     QVERIFY(m_cursorRestored);
     QCOMPARE(m_focusAtReport, m_form->BitBtn3);
     QCOMPARE(U(m_form->Label8->Caption()), QString::number(rows) + QStringLiteral(" 件"));

@@ -2,15 +2,23 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QInputMethodEvent>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <vector>
 
 #include "DataFile.h"
 #include "Dialogs.h"
 #include "Sjis.h"
+#include "Texts.h"
 #include "WinApi.h"
 
 namespace {
@@ -30,6 +38,48 @@ void WriteData(std::string_view utf8) {
 void RemoveData() {
     std::remove(DataFilePath().c_str());
 }
+
+// Gives path the sample's stamp as a local time of the zone the test runs in.
+void StampAsSample(const std::filesystem::path& path) {
+    std::tm local{};
+    local.tm_year = SampleDataTime.year - 1900;
+    local.tm_mon = SampleDataTime.month - 1;
+    local.tm_mday = SampleDataTime.day;
+    local.tm_hour = SampleDataTime.hour;
+    local.tm_min = SampleDataTime.minute;
+    local.tm_sec = SampleDataTime.second;
+    local.tm_isdst = -1;
+    const std::time_t when = std::mktime(&local);
+    const utimbuf times{when, when};
+    QVERIFY(::utime(path.c_str(), &times) == 0);
+}
+
+// Runs the test in another time zone and puts the machine's own back afterwards.
+class TimeZone {
+public:
+    explicit TimeZone(const QString& zone) {
+        if (const char* current = std::getenv("TZ")) {
+            m_saved = current;
+        }
+        if (!zone.isEmpty()) {
+            ::setenv("TZ", zone.toUtf8().constData(), 1);
+        }
+        ::tzset();
+    }
+    ~TimeZone() {
+        if (m_saved) {
+            ::setenv("TZ", m_saved->c_str(), 1);
+        } else {
+            ::unsetenv("TZ");
+        }
+        ::tzset();
+    }
+    TimeZone(const TimeZone&) = delete;
+    TimeZone& operator=(const TimeZone&) = delete;
+
+private:
+    std::optional<std::string> m_saved;
+};
 
 // What the error box showed, and the state of the window at that moment.
 struct Report {
@@ -65,7 +115,13 @@ private slots:
     void enterWalksToTheSearchButtonWhichSearches();
     void focusCharactersMoveAndAreSwallowed_data();
     void focusCharactersMoveAndAreSwallowed();
+    void focusCharactersResolvePendingRomajiAndMove_data();
+    void focusCharactersResolvePendingRomajiAndMove();
+    void typedNamesFindWhatTheirHalfWidthSpellingFinds_data();
+    void typedNamesFindWhatTheirHalfWidthSpellingFinds();
+    void codeBoxesTakeNoConversion();
     void shiftEnterOnTheSearchButtonMovesOn();
+    void focusMarkShowsAfterEnterAndAfterASearch();
     void keyboardFocusSelectsTheTextAndAClickDoesNot();
     void arrowsMoveTheCaretInABoxAndTheFocusOnAButton();
     void letterCOnAButtonCloses_data();
@@ -73,7 +129,10 @@ private slots:
     void altCClosesFromAnEditBox();
     void creditLineShowsAHandWhileHovered();
     void creditLineOpensTheHomePageAndIgnoresFailure();
-    void shippedSampleCarriesTheSampleStamp();
+    void shippedSampleBringsTheNoticeWhereItsStampIsLocal_data();
+    void shippedSampleBringsTheNoticeWhereItsStampIsLocal();
+    void everyTextConvertsAndReadsBack_data();
+    void everyTextConvertsAndReadsBack();
     void closingNoticeOnlyForTheSampleStamp_data();
     void closingNoticeOnlyForTheSampleStamp();
 
@@ -91,7 +150,8 @@ private:
 
 void MainTest::initTestCase() {
     Application->Initialize();
-    Application->SetTitle(Sjis("ミツケタロウ"));
+    PrepareTexts();
+    Application->SetTitle(ApplicationTitle);
     SetDialogHook([this](const ShownDialog& dialog) {
         m_reports.push_back(
             {dialog, QGuiApplication::overrideCursor() != nullptr, U(m_form->Label8->Caption()),
@@ -337,11 +397,136 @@ void MainTest::focusCharactersMoveAndAreSwallowed() {
     QVERIFY(!m_form->Label8->Visible());
 }
 
+void MainTest::focusCharactersResolvePendingRomajiAndMove_data() {
+    QTest::addColumn<int>("from");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("Enter after a trailing n")
+        << 1 << QStringLiteral("mizuhon\r") << 2 << QStringLiteral("ﾐｽﾞﾎﾝ");
+    QTest::newRow("' after n, not n'") << 3 << QStringLiteral("shin'") << 4 << QStringLiteral("ｼﾝ");
+    QTest::newRow("( after a pending consonant")
+        << 1 << QStringLiteral("ak(") << 2 << QStringLiteral("ｱk");
+    QTest::newRow("% back after sh") << 3 << QStringLiteral("sh%") << 2 << QStringLiteral("sh");
+    QTest::newRow("& back after ky") << 1 << QStringLiteral("ky&") << 0 << QStringLiteral("ky");
+}
+
+void MainTest::focusCharactersResolvePendingRomajiAndMove() {
+    QFETCH(int, from);
+    QFETCH(QString, typed);
+    QFETCH(int, to);
+    QFETCH(QString, kept);
+    auto* box = qobject_cast<TEdit*>(Control(from));
+    box->setFocus();
+    TypeInto(box, typed);
+    QTRY_COMPARE(QApplication::focusWidget(), Control(to));
+    QCOMPARE(box->text(), kept);
+    QCOMPARE(U(box->Text()), kept);
+}
+
+void MainTest::typedNamesFindWhatTheirHalfWidthSpellingFinds_data() {
+    QTest::addColumn<int>("box");  // 1 bank name, 3 branch name
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("commit");  // what a desktop input method commits afterwards
+    QTest::addColumn<QString>("halfWidth");
+    QTest::newRow("shinjuku") << 3 << QStringLiteral("shinjuku") << QString()
+                              << QStringLiteral("ｼﾝｼﾞﾕｸ");
+    QTest::newRow("kunrei sinzyuku")
+        << 3 << QStringLiteral("sinzyuku") << QString() << QStringLiteral("ｼﾝｼﾞﾕｸ");
+    QTest::newRow("fa finds the large a")
+        << 1 << QStringLiteral("fa") << QString() << QStringLiteral("ﾌｱ");
+    QTest::newRow("fairu") << 1 << QStringLiteral("fairu") << QString() << QStringLiteral("ﾌｱｲﾙ");
+    QTest::newRow("trailing n, searched at once")
+        << 3 << QStringLiteral("shin") << QString() << QStringLiteral("ｼﾝ");
+    QTest::newRow("input method commit")
+        << 1 << QString() << QStringLiteral("みずほ") << QStringLiteral("ﾐｽﾞﾎ");
+    QTest::newRow("romaji, then a commit")
+        << 3 << QStringLiteral("shin") << QStringLiteral("じゅく") << QStringLiteral("ｼﾝｼﾞﾕｸ");
+}
+
+void MainTest::typedNamesFindWhatTheirHalfWidthSpellingFinds() {
+    QFETCH(int, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, commit);
+    QFETCH(QString, halfWidth);
+    WriteData(
+        "0001,ﾐｽﾞﾎ,005,ｼﾝｼﾞﾕｸ\r\n"
+        "0001,ﾐｽﾞﾎ,006,ﾎﾝﾃﾝ\r\n"
+        "0002,ﾌｱｲﾙ,001,ﾎﾝﾃﾝ\r\n"
+        "0002,ﾌｱｲﾙ,011,ｼﾝｼﾞﾕｸﾁﾕｳｵｳ\r\n"
+        "0003,ﾌｧｲﾙ,001,ｼﾝｼﾞｭｸ\r\n"
+        "0004,ﾐﾂｲ,221,ｼﾌﾞﾔ\r\n");
+    const auto rows = [this] {
+        QStringList found;
+        for (int row = 0; row < m_form->StringGrid1->RowCount(); ++row) {
+            found << Cell(0, row) + Cell(2, row);
+        }
+        return found;
+    };
+    auto* edit = qobject_cast<TEdit*>(Control(box));
+    edit->SetText(Sjis(halfWidth.toStdString()));
+    Search();
+    const QStringList expected = rows();
+    QVERIFY(!Cell(0, 0).isEmpty());
+
+    m_form->BitBtn3Click(nullptr);
+    edit->setFocus();
+    TypeInto(edit, typed);
+    if (!commit.isEmpty()) {
+        QInputMethodEvent committed;
+        committed.setCommitString(commit);
+        QApplication::sendEvent(edit, &committed);
+    }
+    // The search reads the box while it still has the focus: pending letters resolve on reading.
+    QCOMPARE(QApplication::focusWidget(), edit);
+    m_form->BitBtn2Click(nullptr);
+    QCOMPARE(rows(), expected);
+}
+
+void MainTest::codeBoxesTakeNoConversion() {
+    for (TEdit* box : {m_form->Edit1, m_form->Edit3}) {
+        box->setFocus();
+        TypeInto(box, QStringLiteral("ka1"));
+        QCOMPARE(box->text(), QStringLiteral("ka1"));
+        QCOMPARE(box->testAttribute(Qt::WA_InputMethodEnabled), false);
+    }
+    for (TEdit* box : {m_form->Edit2, m_form->Edit4}) {
+        QCOMPARE(box->testAttribute(Qt::WA_InputMethodEnabled), true);
+    }
+}
+
 void MainTest::shiftEnterOnTheSearchButtonMovesOn() {
     m_form->BitBtn2->setFocus();
     QTest::keyClick(m_form->BitBtn2, Qt::Key_Return, Qt::ShiftModifier);
     QTRY_COMPARE(QApplication::focusWidget(), m_form->Edit1);
     QVERIFY(!m_form->Label8->Visible());
+}
+
+namespace {
+
+// Whether the style is asked to draw the focus mark of widget.
+bool FocusMarkShown(const QWidget* widget) {
+    QStyleOption option;
+    option.initFrom(widget);
+    return (option.state & QStyle::State_HasFocus) &&
+           (option.state & QStyle::State_KeyboardFocusChange);
+}
+
+}  // namespace
+
+// A keyboard user sees where the next Enter goes: on the search button after Enter walked there,
+// on the clear button after a search, even one started with the mouse.
+void MainTest::focusMarkShowsAfterEnterAndAfterASearch() {
+    m_form->setAttribute(Qt::WA_KeyboardFocusChange, false);
+    for (QWidget* next : {Control(1), Control(2), Control(3), Control(4)}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(QApplication::focusWidget(), next);
+    }
+    QVERIFY(FocusMarkShown(m_form->BitBtn2));
+    m_form->setAttribute(Qt::WA_KeyboardFocusChange, false);
+    Search();
+    QCOMPARE(QApplication::focusWidget(), m_form->BitBtn3);
+    QVERIFY(FocusMarkShown(m_form->BitBtn3));
 }
 
 void MainTest::keyboardFocusSelectsTheTextAndAClickDoesNot() {
@@ -401,7 +586,7 @@ void MainTest::letterCOnAButtonCloses() {
     namespace fs = std::filesystem;
     const fs::path target = DataFilePath();
     fs::copy_file(SHIPPED_SAMPLE, target, fs::copy_options::overwrite_existing);
-    fs::last_write_time(target, fs::last_write_time(SHIPPED_SAMPLE));
+    StampAsSample(target);
     Control(button)->setFocus();
     QTest::keyClick(Control(button), letter);
     QVERIFY(!m_form->isVisible());
@@ -431,28 +616,70 @@ void MainTest::creditLineShowsAHandWhileHovered() {
 }
 
 void MainTest::creditLineOpensTheHomePageAndIgnoresFailure() {
-    std::vector<std::pair<std::string, std::string>> opened;
-    SetShellHook([&](const std::string& operation, const std::string& file) {
-        opened.emplace_back(operation, file);
-        return HINSTANCE{2};  // the desktop could not open it
+    std::vector<QUrl> opened;
+    SetOpenUrlHook([&](const QUrl& url) {
+        opened.push_back(url);
+        return false;  // the desktop could not open it
     });
     QTest::mouseClick(m_form->Label7, Qt::LeftButton, Qt::NoModifier, QPoint(10, 5));
-    SetShellHook({});
+    SetOpenUrlHook({});
     QCOMPARE(opened.size(), std::size_t{1});
-    QCOMPARE(opened[0].first, std::string("Open"));
-    QCOMPARE(opened[0].second, std::string(MakerHomePage));
+    QCOMPARE(opened[0], QUrl(QString::fromStdString(MakerHomePage())));
     QCOMPARE(m_reports.size(), std::size_t{0});
     QVERIFY(m_form->isVisible());
 }
 
-void MainTest::shippedSampleCarriesTheSampleStamp() {
-    QCOMPARE(FileAge(SHIPPED_SAMPLE), SampleDataStamp);
+void MainTest::shippedSampleBringsTheNoticeWhereItsStampIsLocal_data() {
+    QTest::addColumn<QString>("zone");
+    QTest::newRow("Japan") << QStringLiteral("Asia/Tokyo");
+    QTest::newRow("the machine's zone") << QString();
+}
+
+// The build stamps the sample 09:00 Japan time. In Japan it reads as the sample's stamp and the
+// notice comes; in a zone whose clock differs from Japan's at that instant it reads as another
+// local time, and the file is not taken for the sample.
+void MainTest::shippedSampleBringsTheNoticeWhereItsStampIsLocal() {
+    QFETCH(QString, zone);
+    const TimeZone inZone(zone);
+    namespace fs = std::filesystem;
+    const fs::path target = DataFilePath();
+    fs::copy_file(SHIPPED_SAMPLE, target, fs::copy_options::overwrite_existing);
+    fs::last_write_time(target, fs::last_write_time(SHIPPED_SAMPLE));
+    struct stat shipped {};
+    QVERIFY(::stat(SHIPPED_SAMPLE, &shipped) == 0);
+    std::tm local{};
+    QVERIFY(::localtime_r(&shipped.st_mtime, &local));
+    const bool clockAsJapan = local.tm_gmtoff == 9 * 60 * 60;
+    if (zone == QStringLiteral("Asia/Tokyo")) {
+        QVERIFY(clockAsJapan);
+    }
+    QCOMPARE(FileAge(SHIPPED_SAMPLE) == SampleDataStamp, clockAsJapan);
+    m_form->close();
+    QCOMPARE(NoticesShown(), clockAsJapan ? 1 : 0);
+}
+
+void MainTest::everyTextConvertsAndReadsBack_data() {
+    QTest::addColumn<QString>("utf8");
+    QTest::addColumn<QString>("shown");
+    for (const Cp932Text* text : AllTexts()) {
+        const QString utf8 =
+            QString::fromUtf8(text->Utf8().data(), static_cast<qsizetype>(text->Utf8().size()));
+        QTest::newRow(utf8.toUtf8().constData()) << utf8 << U(text->Cp932());
+    }
+}
+
+// Each text the window shows, converted at start-up, shows as its source writes it.
+void MainTest::everyTextConvertsAndReadsBack() {
+    QFETCH(QString, utf8);
+    QFETCH(QString, shown);
+    QVERIFY(!utf8.isEmpty());
+    QCOMPARE(shown, utf8);
 }
 
 void MainTest::closingNoticeOnlyForTheSampleStamp_data() {
     QTest::addColumn<QString>("data");
     QTest::addColumn<int>("notices");
-    QTest::newRow("copy of the shipped sample") << QStringLiteral("sample") << 2;
+    QTest::newRow("the sample with its stamp here") << QStringLiteral("sample") << 2;
     QTest::newRow("same bytes, another time") << QStringLiteral("touched") << 0;
     QTest::newRow("no data file") << QStringLiteral("missing") << 0;
     QTest::newRow("folder named BankData.csv") << QStringLiteral("folder") << 0;
@@ -467,7 +694,7 @@ void MainTest::closingNoticeOnlyForTheSampleStamp() {
     if (data == QStringLiteral("sample") || data == QStringLiteral("touched")) {
         fs::copy_file(SHIPPED_SAMPLE, target);
         if (data == QStringLiteral("sample")) {
-            fs::last_write_time(target, fs::last_write_time(SHIPPED_SAMPLE));
+            StampAsSample(target);
         }
     } else if (data == QStringLiteral("folder")) {
         fs::create_directory(target);

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+/// The page the credit line opens: the web address the build was configured with, or else the
+/// about page that comes with the program, as a file address (so it opens offline).
+std::string MakerHomePage();
+
+/// The same from given places: configuredAddress when it is not empty; else a file address for
+/// the first of candidates (paths relative to programFolder, which ends in '/') that is a file;
+/// the first candidate when none is.
+std::string MakerHomePageFor(std::string_view configuredAddress, const std::string& programFolder,
+                             std::initializer_list<std::string_view> candidates);
+
+/// A file address for an absolute path (bytes): "file://" and the path with every byte other
+/// than an unreserved character or '/' percent-encoded, so it is plain ASCII.
+std::string FileUrl(std::string_view path);

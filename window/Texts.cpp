@@ -1,0 +1,57 @@
+#include "Texts.h"
+
+#include <QString>
+
+#include <cstdio>
+#include <exception>
+
+#include "Cp932.h"
+#include "Dialogs.h"
+
+namespace {
+
+std::vector<Cp932Text*>& Registry() {
+    static std::vector<Cp932Text*> texts;
+    return texts;
+}
+
+bool& Prepared() {
+    static bool prepared = false;
+    return prepared;
+}
+
+}  // namespace
+
+Cp932Text::Cp932Text(std::string_view utf8) : m_utf8(utf8) {
+    Registry().push_back(this);
+}
+
+const std::vector<Cp932Text*>& AllTexts() {
+    return Registry();
+}
+
+void PrepareTexts() {
+    if (Prepared()) {
+        return;
+    }
+    PrepareCp932();
+    for (Cp932Text* text : Registry()) {
+        text->m_cp932 = Utf8ToCp932(text->m_utf8);
+    }
+    Prepared() = true;
+}
+
+bool PrepareTextsOrExplain() {
+    try {
+        PrepareTexts();
+        return true;
+    } catch (const std::exception& error) {
+        // Without CP932 there is no title to caption the box with, nor any converted text: this
+        // report is made from UTF-8 alone.
+        const QString text =
+            QStringLiteral("ミツケタロウを起動できません。\n") + QString::fromUtf8(error.what());
+        std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+        ShowErrorBox(QStringLiteral("ミツケタロウ"), text);
+        return false;
+    }
+}
