@@ -4,7 +4,6 @@
 // it costs no disk space and little time to make.
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -128,9 +128,19 @@ void BigFileTest::toolCountsPastTwoGigabytes() {
     tool.start(QStringLiteral(SEARCH_TOOL),
                {QStringLiteral("--data"), QString::fromStdString(DataFilePath())});
     QVERIFY(tool.waitForStarted());
+    // The tool's own peak, read while it runs: its usage figures would count the pages it shared
+    // with this process until it started.
+    const std::string status = "/proc/" + std::to_string(tool.processId()) + "/status";
+    long peak = 0;
     QByteArray out;
     while (tool.state() != QProcess::NotRunning) {
-        tool.waitForReadyRead(100);
+        std::ifstream in(status);
+        for (std::string line; std::getline(in, line);) {
+            if (line.starts_with("VmHWM:")) {
+                peak = std::max(peak, std::stol(line.substr(6)));
+            }
+        }
+        tool.waitForReadyRead(20);
         out += tool.readAllStandardOutput();
     }
     out += tool.readAllStandardOutput();
@@ -142,10 +152,9 @@ void BigFileTest::toolCountsPastTwoGigabytes() {
         QCOMPARE(rows.at(i + 1).left(10),
                  QByteArray::fromStdString(Record(i)).replace(',', '\t').left(10));
     }
-    rusage usage{};
-    ::getrusage(RUSAGE_CHILDREN, &usage);
-    qInfo("tool: peak memory %ld KiB", usage.ru_maxrss);
-    QVERIFY2(usage.ru_maxrss < MemoryAllowanceKiB, "the tool's memory grew with the file");
+    qInfo("tool: peak memory %ld KiB", peak);
+    QVERIFY(peak > 0);
+    QVERIFY2(peak < MemoryAllowanceKiB, "the tool's memory grew with the file");
 }
 
 QTEST_MAIN(BigFileTest)
