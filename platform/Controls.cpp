@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "Accessibility.h"
 #include "Cp932.h"
 #include "KanaInput.h"
 
@@ -70,8 +71,11 @@ void TLabel::SetBounds(int left, int top, int width, int height) {
 
 void TLabel::SetCaption(const std::string& caption) {
     m_caption = caption;
-    setText(ToQString(caption));
+    const QString text = ToQString(caption);
+    const bool textChanged = text != this->text();
+    setText(text);
     FitToCaption();
+    CaptionSet(this, textChanged);
 }
 
 void TLabel::SetAlignment(TAlignment alignment) {

@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QStyleFactory>
 
+#include "Accessibility.h"
 #include "Cp932.h"
 #include "Dialogs.h"
 #include "QtText.h"
@@ -141,6 +142,7 @@ void Dispatch(const std::function<void()>& handler) {
 
 TForm::TForm() : QWidget(nullptr) {
     setAttribute(Qt::WA_DeleteOnClose, false);
+    ExposeAsWindow(this);
 }
 
 void TForm::SetCaption(const std::string& caption) {

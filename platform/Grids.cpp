@@ -298,6 +298,22 @@ QVariant TStringGridCells::data(const QModelIndex& index, int role) const {
     return ToQString(CellView(index.column(), index.row()));
 }
 
+void TStringGridCells::SetColumnTitles(std::vector<std::string> titles) {
+    m_columnTitles = std::move(titles);
+    emit headerDataChanged(Qt::Horizontal, 0, m_colCount - 1);
+}
+
+// The headings over the grid are labels of the window; a screen reader gets them as the columns'
+// headers, which the grid never shows.
+QVariant TStringGridCells::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && section >= 0 &&
+        static_cast<std::size_t>(section) < m_columnTitles.size() &&
+        (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)) {
+        return ToQString(m_columnTitles[static_cast<std::size_t>(section)]);
+    }
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
 TStringGrid::TStringGrid(QWidget* parent)
     : TControlBase<QTableView>(parent), m_cells(new TStringGridCells(this)) {
     setModel(m_cells);

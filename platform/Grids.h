@@ -47,9 +47,13 @@ public:
     /// Writes the text (CP932) of a cell, at or beyond the rows shown as well.
     void SetCell(int col, int row, std::string_view text);
 
+    /// Names the columns (CP932) for assistive technology; no header row is shown.
+    void SetColumnTitles(std::vector<std::string> titles);
+
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
     // Where a row's record is: an offset into the chunks of storage, or, with LargeRecord set, an
@@ -79,6 +83,7 @@ private:
     std::string m_scratch;        // a record being put together
     int m_colCount = 5;
     int m_rowCount = 1;
+    std::vector<std::string> m_columnTitles;
 };
 
 /// A grid of texts: fixed column widths and row height, whole-row selection, no editing. Inside a
@@ -113,6 +118,10 @@ public:
     void SetOptions(int options);
     /// Sets which scroll bars are shown.
     void SetScrollBars(TScrollStyle style);
+    /// Names the columns (CP932) for assistive technology, the grid showing no header row.
+    void SetColumnTitles(std::vector<std::string> titles) {
+        m_cells->SetColumnTitles(std::move(titles));
+    }
 
     /// The selected rows, top to bottom, as lines of their cell texts separated by TABs (Unicode,
     /// each line ending in a line feed); rows with no text at all are left out.

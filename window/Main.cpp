@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Accessibility.h"
 #include "DataFile.h"
 #include "Dialogs.h"
 #include "ScopeExit.h"
@@ -103,6 +104,7 @@ TMainForm::TMainForm() {
     Label7->SetHint(CreditHint);
     Label7->OnClick = [this](TObject* sender) { Label7Click(sender); };
     Label7->OnMouseMove = [this](TObject* sender) { Label7MouseMove(sender); };
+    ExposeAsLink(Label7);
     Label6 = MakeLabel(this, 92, 6, 44, 11, ResultsCaption);
     Label6->SetFont(MakeFont(UiFont, 11, SHIFTJIS_CHARSET), clNavy);
     Label6->SetVisible(false);
@@ -110,6 +112,7 @@ TMainForm::TMainForm() {
     Label8->SetAlignment(taRightJustify);
     Label8->SetFont(MakeFont(UiFont, 11, SHIFTJIS_CHARSET), clNavy);
     Label8->SetVisible(false);
+    ExposeAsStatus(Label8);
 
     Edit1 = MakeEdit(this, 10, 32, 41, imClose, BankCodeHeading);
     Edit2 = MakeEdit(this, 50, 32, 106, imSKata, BankNameHeading);
@@ -138,6 +141,8 @@ TMainForm::TMainForm() {
     StringGrid1->SetFont(MakeFont(UiFont, 13, SHIFTJIS_CHARSET), clWindowText);
     StringGrid1->SetTabStop(false);
     StringGrid1->SetAccessibleName(ResultsCaption);
+    StringGrid1->SetColumnTitles(
+        {BankCodeHeading, BankNameHeading, BranchCodeHeading, BranchNameHeading});
 
     SetTabOrder({Edit1, Edit2, Edit3, Edit4, BitBtn2, BitBtn3, BitBtn1, StringGrid1});
     OnCreate = [this](TObject* sender) { FormCreate(sender); };

@@ -37,6 +37,9 @@ void StartUpTest::withoutCp932StartUpExplainsAndStops() {
     none.rlim_cur = static_cast<rlim_t>(lowestFree);
     std::vector<ShownDialog> shown;
     SetDialogHook([&](const ShownDialog& dialog) { shown.push_back(dialog); });
+    // The same for the types the error box is built from: one box first, while descriptors last.
+    ShowErrorBox(QStringLiteral("-"), QStringLiteral("-"));
+    shown.clear();
     QCOMPARE(::setrlimit(RLIMIT_NOFILE, &none), 0);
     const bool prepared = PrepareTextsOrExplain();
     QCOMPARE(::setrlimit(RLIMIT_NOFILE, &saved), 0);

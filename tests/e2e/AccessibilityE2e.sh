@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# Reads the real window the way a screen reader does: a private D-Bus session with its own
+# accessibility bus, the program on a virtual X server with accessibility on, and a checker that
+# talks AT-SPI to it while it types into the window. Everything started here is stopped again.
+# Usage: AccessibilityE2e.sh PROGRAM SEARCH_TOOL DATA_FILE CHECKER SCRATCH_DIR ABOUT_PAGE
+# (ABOUT_PAGE: where the credit line's page lies from the program's folder in the build tree)
+set -euo pipefail
+
+program=$1
+tool=$2
+data=$3
+checker=$4
+scratch=$5
+about_from_program=$6
+mkdir -p "$scratch"
+# Programs run from a folder in the build tree; the bus sockets go to a short private folder.
+work=$(mktemp -d -p "$scratch" a11y.XXXXXX)
+runtime=$(mktemp -d /tmp/mitsuketarou-a11y.XXXXXX)
+chmod 700 "$runtime"
+pids=()  # everything started here, in the order it was started
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# The processes a process started, and theirs, deepest first.
+descendants() {
+    local child
+    for child in $(ps -o pid= --ppid "$1" 2>/dev/null); do
+        descendants "$child"
+        echo "$child"
+    done
+}
+# Whether a process still runs (a zombie has ended).
+running() {
+    local state
+    state=$(ps -o stat= -p "$1" 2>/dev/null) && [[ $state != Z* ]]
+}
+# Stops everything started here, newest first, each process after the ones it started; fails
+# when something goes on running.
+stop_all() {
+    local all=() pid i left
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        mapfile -t -O "${#all[@]}" all < <(descendants "${pids[i]}")
+        all+=("${pids[i]}")
+    done
+    pids=()
+    for pid in "${all[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for _ in $(seq 50); do
+        left=()
+        for pid in "${all[@]}"; do running "$pid" && left+=("$pid"); done
+        [ ${#left[@]} -eq 0 ] && return 0
+        sleep 0.1
+    done
+    echo "still running: $(ps -o pid=,args= -p "${left[*]// /,}")" >&2
+    return 1
+}
+cleanup() {
+    stop_all || true
+    rm -rf "$work" "$runtime"
+}
+trap cleanup EXIT
+
+# The program reads BankData.csv beside itself, so it runs from a folder of its own, laid out as
+# the build tree is, with the about page where the build keeps it. A fresh copy of the data
+# carries a new time, so closing the window brings no notice.
+mkdir "$work/app"
+cp "$program" "$work/app/mitsuketarou"
+cp "$data" "$work/app/BankData.csv"
+page="$work/app/$about_from_program"
+mkdir -p "$(dirname "$page")"
+cp "$(dirname "$program")/$about_from_program" "$page"
+page=$(readlink -f "$page")
+# The desktop's opener, as Qt finds it on the PATH, stands in for the browser: it notes what it was
+# asked to open, in one step.
+mkdir "$work/bin"
+printf '#!/bin/sh\nprintf "%%s\\n" "$@" >"%s.new" && mv "%s.new" "%s"\n' \
+    "$work/opened" "$work/opened" "$work/opened" >"$work/bin/xdg-open"
+chmod +x "$work/bin/xdg-open"
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(cat "$work/display")"
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY AT_SPI_BUS_ADDRESS
+
+# A session bus of our own that starts no services: every process on it is started here.
+cat >"$work/session.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=$runtime</listen>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+dbus-daemon --config-file="$work/session.conf" --nofork --print-address=3 \
+    3>"$work/session.address" 2>"$work/session.log" &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/session.address" ] && break; sleep 0.1; done
+[ -s "$work/session.address" ] || fail "the session bus did not start: $(cat "$work/session.log")"
+export DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/session.address")
+export XDG_RUNTIME_DIR=$runtime
+
+# The accessibility bus and its registry, as a desktop session starts them. Qt 6.4 joins the bus
+# only when it finds it through the session bus: handed the address up front (AT_SPI_BUS_ADDRESS,
+# or the launcher's property on the X root window) it connects but never registers.
+env -u DISPLAY /usr/libexec/at-spi-bus-launcher --launch-immediately --a11y=1 2>"$work/launcher.log" &
+pids+=($!)
+a11y=
+for _ in $(seq 100); do
+    a11y=$(dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus \
+        org.a11y.Bus.GetAddress 2>/dev/null | tr -d ' ') && [ -n "$a11y" ] && break
+    sleep 0.1
+done
+[ -n "$a11y" ] || fail "the accessibility bus did not start: $(cat "$work/launcher.log")"
+export AT_SPI_BUS_ADDRESS=$a11y
+/usr/libexec/at-spi2-registryd >"$work/registry.log" 2>&1 &
+pids+=($!)
+registry=
+for _ in $(seq 100); do
+    registry=$(dbus-send --bus="$a11y" --print-reply=literal --dest=org.freedesktop.DBus \
+        / org.freedesktop.DBus.NameHasOwner string:org.a11y.atspi.Registry 2>/dev/null |
+        tr -d ' ') && [ "$registry" = "booleantrue" ] && break
+    sleep 0.1
+done
+[ "$registry" = "booleantrue" ] || fail "the registry did not start: $(cat "$work/registry.log")"
+
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+AT_SPI_BUS_ADDRESS= PATH="$work/bin:$PATH" "$work/app/mitsuketarou" >"$work/app.log" 2>&1 &
+app_pid=$!
+pids+=("$app_pid")
+
+status=0
+/usr/bin/python3 "$checker" --pid "$app_pid" --tool "$tool" --data "$work/app/BankData.csv" \
+    --opened "$work/opened" --page "file://$page" || status=$?
+if [ "$status" -ne 0 ]; then
+    echo "--- program output:" >&2
+    tail -n 60 "$work/app.log" >&2
+    exit "$status"
+fi
+
+# The checker closed the window: the program must end by itself, and cleanly.
+for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app_pid" 2>/dev/null && fail "the window was closed but the program goes on"
+wait "$app_pid" || fail "the program ended with status $?: $(tail -n 60 "$work/app.log")"
+unset 'pids[-1]'
+stop_all || fail "the buses, the registry or the X server did not stop"
+echo "accessibility end-to-end: passed"
