@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QProcess>
 #include <QScrollBar>
 #include <QtTest>
@@ -22,6 +23,7 @@
 
 #include "DataFile.h"
 #include "Forms.h"
+#include "Grids.h"
 #include "Main.h"
 #include "SearchRun.h"
 
@@ -107,6 +109,12 @@ int StartupChild(int argc, char** argv, const std::string& which) {
         Application->SetTitle("\x83\x7E\x83\x63\x83\x50\x83\x5E\x83\x8D\x83\x45");
         Application->CreateForm(form);
         window = form;
+    } else if (which == "text") {
+        // A bare window with one line of Japanese text: what loading the fonts costs.
+        auto* label = new QLabel(QStringLiteral("ミツケタロウ 検索条件入力"));
+        label->setFont(QFont(QStringLiteral("IPAPGothic"), 12));
+        label->resize(331, 404);
+        window = label;
     } else {
         window = new QWidget;
         window->resize(331, 404);
@@ -143,46 +151,81 @@ void WindowBench::initTestCase() {
 
 void WindowBench::everyRow_data() {
     QTest::addColumn<int>("copies");
-    QTest::newRow("shipped directory") << 1;
-    QTest::newRow("100 times over") << 100;
+    QTest::addColumn<int>("runs");
+    QTest::newRow("shipped directory") << 1 << 15;
+    QTest::newRow("100 times over") << 100 << 3;
 }
 
+// Every figure is the best of several runs, as the machine is shared; memory is the first run's,
+// before freed memory of earlier runs could be reused.
 void WindowBench::everyRow() {
     QFETCH(int, copies);
+    QFETCH(int, runs);
     WriteDataBeside(m_shipped, copies);
     const double fileMb = static_cast<double>(std::filesystem::file_size(DataFilePath())) / 1048576;
     const auto noRow = [](int, const ResultRow&) {};
-
-    // RunSearch alone, once to bring the file into the page cache and once timed.
-    RunSearch("", "", "", "", noRow);
-    ResetPeak();
-    const long aloneBefore = StatusKb("VmRSS");
+    const auto since = [](const QElapsedTimer& timer) {
+        return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    };
     QElapsedTimer timer;
-    timer.start();
+
+    // Once to bring the file into the page cache.
     const int rows = RunSearch("", "", "", "", noRow);
-    const double aloneMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-    const long alonePeak = StatusKb("VmHWM") - aloneBefore;
-
+    double aloneMs = 1e300, storeMs = 1e300, handlerMs = 1e300, paintMs = 1e300;
+    long alonePeak = 0, windowPeak = 0, idle = 0;
+    std::unique_ptr<TMainForm> form;
+    std::unique_ptr<PaintCounter> gridPaints;
     TApplication application;
-    TMainForm* form = nullptr;
-    Application->CreateForm(form);
-    const std::unique_ptr<TMainForm> owner(form);
-    PaintCounter gridPaints(form->StringGrid1->viewport());
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form));
-    QVERIFY(WaitForPaint(gridPaints, 0) || gridPaints.paints > 0);
-    QCoreApplication::processEvents();
-    ResetPeak();
-    const long idle = StatusKb("VmRSS");
+    for (int run = 0; run < runs; ++run) {
+        ResetPeak();
+        const long aloneBefore = StatusKb("VmRSS");
+        timer.start();
+        QCOMPARE(RunSearch("", "", "", "", noRow), rows);
+        aloneMs = std::min(aloneMs, since(timer));
+        if (run == 0) {
+            alonePeak = StatusKb("VmHWM") - aloneBefore;
+        }
 
-    const int paintsBefore = gridPaints.paints;
-    timer.restart();
-    QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
-    const double handlerMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-    QVERIFY(WaitForPaint(gridPaints, paintsBefore));
-    const double paintMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-    const long windowPeak = StatusKb("VmHWM") - idle;
-    QCOMPARE(form->StringGrid1->RowCount(), std::max(rows, 1));
+        // RunSearch into a cell store of its own, no window: what the grid's cells add.
+        {
+            TStringGridCells cells(nullptr);
+            cells.SetColCount(4);
+            timer.restart();
+            RunSearch("", "", "", "", [&](int row, const ResultRow& result) {
+                cells.SetCell(0, row, result.bankCode);
+                cells.SetCell(1, row, result.bankName);
+                cells.SetCell(2, row, result.branchCode);
+                cells.SetCell(3, row, result.branchName);
+            });
+            storeMs = std::min(storeMs, since(timer));
+        }
+
+        gridPaints.reset();
+        form.reset();
+        TMainForm* created = nullptr;
+        Application->CreateForm(created);
+        form.reset(created);
+        gridPaints = std::make_unique<PaintCounter>(form->StringGrid1->viewport());
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QVERIFY(WaitForPaint(*gridPaints, 0) || gridPaints->paints > 0);
+        QCoreApplication::processEvents();
+        ResetPeak();
+        if (run == 0) {
+            idle = StatusKb("VmRSS");
+        }
+
+        const int paintsBefore = gridPaints->paints;
+        timer.restart();
+        QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+        handlerMs = std::min(handlerMs, since(timer));
+        QVERIFY(WaitForPaint(*gridPaints, paintsBefore));
+        paintMs = std::min(paintMs, since(timer));
+        if (run == 0) {
+            windowPeak = StatusKb("VmHWM") - idle;
+        }
+        QCOMPARE(form->StringGrid1->RowCount(), std::max(rows, 1));
+    }
 
     // Scrolling the full grid: jumps across it and steps near its end, each to its paint.
     QScrollBar* bar = form->StringGrid1->verticalScrollBar();
@@ -199,25 +242,30 @@ void WindowBench::everyRow() {
         if (position == bar->value()) {
             continue;
         }
-        const int before = gridPaints.paints;
+        const int before = gridPaints->paints;
         timer.restart();
         bar->setValue(position);
-        QVERIFY(WaitForPaint(gridPaints, before));
+        QVERIFY(WaitForPaint(*gridPaints, before));
         slowestScrollMs =
             std::max(slowestScrollMs, static_cast<double>(timer.nsecsElapsed()) / 1e6);
     }
 
     std::printf(
-        "WINDOW %s: %d rows, file %.1f MB\n"
+        "WINDOW %s: %d rows, file %.1f MB, best of %d runs\n"
         "  RunSearch alone      %9.1f ms, peak %.1f MB above before\n"
+        "  RunSearch into cells %9.1f ms\n"
         "  click to handler end %9.1f ms (%.2fx RunSearch alone; target at most 1.5x)\n"
         "  click to first paint %9.1f ms (%.2fx)\n"
-        "  peak above idle window %.1f MB (%.2fx the file; target at most 1.5x), idle %.1f MB\n"
+        "  peak above idle window %.1f MB (%.2fx the file; target for 100 times over at most "
+        "1.5x), "
+        "idle %.1f MB\n"
         "  slowest scroll step  %9.1f ms over %zu steps\n",
-        QTest::currentDataTag(), rows, fileMb, aloneMs, Mb(alonePeak), handlerMs,
+        QTest::currentDataTag(), rows, fileMb, runs, aloneMs, Mb(alonePeak), storeMs, handlerMs,
         handlerMs / aloneMs, paintMs, paintMs / aloneMs, Mb(windowPeak), Mb(windowPeak) / fileMb,
         Mb(idle), slowestScrollMs, positions.size());
     std::fflush(stdout);
+    gridPaints.reset();
+    form.reset();
 }
 
 // Start-up to the first paint, each in a process of its own, the median of several.
@@ -240,12 +288,13 @@ void WindowBench::startup() {
         return times[times.size() / 2];
     };
     const double bare = median(QStringLiteral("bare"));
+    const double text = median(QStringLiteral("text"));
     const double form = median(QStringLiteral("form"));
-    QVERIFY(bare > 0 && form > 0);
+    QVERIFY(bare > 0 && text > 0 && form > 0);
     std::printf(
         "STARTUP to first paint: main window %.1f ms, bare Qt window %.1f ms: %.2fx "
-        "(target at most 1.3x)\n",
-        form, bare, form / bare);
+        "(target at most 1.3x); a bare window with Japanese text %.1f ms\n",
+        form, bare, form / bare, text);
     std::fflush(stdout);
 }
 

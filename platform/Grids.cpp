@@ -122,7 +122,14 @@ void TStringGridCells::SetColCount(int columns) {
     }
     // Columns are set up before any text is written, so nothing is carried over.
     beginResetModel();
-    Rebuild(columns);
+    m_colCount = columns;
+    m_rows.clear();
+    m_chunks.clear();
+    m_large.clear();
+    m_lastChunkUsed = 0;
+    m_lastRow = -1;
+    m_usedBytes = 0;
+    m_liveBytes = 0;
     endResetModel();
 }
 
@@ -160,50 +167,62 @@ const char* TStringGridCells::RecordStart(RecordPlace place) const {
     return m_chunks[place >> ChunkBits].get() + (place & (ChunkSize - 1));
 }
 
-TStringGridCells::RecordPlace TStringGridCells::Store(std::string_view record) {
+TStringGridCells::RecordPlace TStringGridCells::Store(int row, std::string_view record) {
     const bool full = m_chunks.empty() || m_lastChunkUsed + record.size() > ChunkSize;
     if (record.size() > MaxChunkedRecord || (full && m_chunks.size() == MaxChunks)) {
+        if (row == m_lastRow) {
+            m_lastRow = -1;
+        }
         m_large.emplace_back(record);
         return LargeRecord | static_cast<RecordPlace>(m_large.size() - 1);
     }
     if (full) {
-        // Left uninitialised: pages cost memory only once records are written into them.
         if (!m_chunks.empty()) {
             m_usedBytes += ChunkSize - m_lastChunkUsed;  // the end of the last chunk stays unused
         }
+        // Left uninitialised: pages cost memory only once records are written into them.
         m_chunks.emplace_back(new char[ChunkSize]);
         m_lastChunkUsed = 0;
     }
     const auto place =
         static_cast<RecordPlace>(((m_chunks.size() - 1) << ChunkBits) | m_lastChunkUsed);
-    std::memcpy(m_chunks.back().get() + m_lastChunkUsed, record.data(), record.size());
+    char* start = m_chunks.back().get() + m_lastChunkUsed;
+    std::memcpy(start, record.data(), record.size());
+    m_lastRow = row;
+    m_lastRecordOffset = m_lastChunkUsed;
+    m_lastCellStarts.resize(static_cast<std::size_t>(m_colCount) + 1);
+    const char* at = start;
+    for (int c = 0; c < m_colCount; ++c) {
+        m_lastCellStarts[static_cast<std::size_t>(c)] = static_cast<std::size_t>(at - start);
+        const std::size_t length = ReadLength(at);
+        at += length;
+    }
+    m_lastCellStarts.back() = record.size();
     m_lastChunkUsed += record.size();
     m_usedBytes += record.size();
     m_liveBytes += record.size();
     return place;
 }
 
-bool TStringGridCells::EditLastRecord(RecordPlace place, int col, std::string_view text) {
-    if ((place & LargeRecord) || (place >> ChunkBits) + 1 != m_chunks.size()) {
+bool TStringGridCells::EditLastRecord(int row, int col, std::string_view text) {
+    if (row != m_lastRow) {
         return false;
     }
-    char* record = m_chunks.back().get() + (place & (ChunkSize - 1));
-    char* start = const_cast<char*>(CellStart(record, col));
-    const char* at = start;
-    const std::size_t oldLength = ReadLength(at);
-    char* end = const_cast<char*>(at) + oldLength;
-    char* recordEnd = const_cast<char*>(CellStart(end, m_colCount - 1 - col));
-    if (recordEnd != m_chunks.back().get() + m_lastChunkUsed) {
-        return false;
-    }
+    std::vector<std::size_t>& starts = m_lastCellStarts;
+    const auto c = static_cast<std::size_t>(col);
+    const std::size_t oldSize = starts[c + 1] - starts[c];
     const std::size_t newSize = LengthSize(text.size()) + text.size();
-    const std::size_t oldSize = static_cast<std::size_t>(end - start);
-    if (m_lastChunkUsed - oldSize + newSize > ChunkSize) {
+    const std::size_t recordSize = starts.back();
+    if (m_lastRecordOffset + recordSize - oldSize + newSize > ChunkSize) {
         return false;
     }
-    std::memmove(start + newSize, end, static_cast<std::size_t>(recordEnd - end));
-    std::memcpy(WriteLength(start, text.size()), text.data(), text.size());
-    m_lastChunkUsed = m_lastChunkUsed - oldSize + newSize;
+    char* record = m_chunks.back().get() + m_lastRecordOffset;
+    std::memmove(record + starts[c] + newSize, record + starts[c + 1], recordSize - starts[c + 1]);
+    std::memcpy(WriteLength(record + starts[c], text.size()), text.data(), text.size());
+    for (std::size_t later = c + 1; later < starts.size(); ++later) {
+        starts[later] = starts[later] - oldSize + newSize;
+    }
+    m_lastChunkUsed = m_lastRecordOffset + starts.back();
     m_usedBytes = m_usedBytes - oldSize + newSize;
     m_liveBytes = m_liveBytes - oldSize + newSize;
     return true;
@@ -213,74 +232,110 @@ void TStringGridCells::SetCell(int col, int row, std::string_view text) {
     if (col < 0 || col >= m_colCount || row < 0) {
         return;
     }
+    // A grid filled row by row only ever edits the last record, where it lies.
+    if (EditLastRecord(row, col, text)) {
+        NotifyChanged(col, row);
+        return;
+    }
     const auto at = static_cast<std::size_t>(row);
     if (at >= m_rows.size()) {
         if (text.empty()) {
             return;
         }
+        if (at == m_rows.size() && StartRecord(col, text)) {
+            m_rows.push_back(static_cast<RecordPlace>(((m_chunks.size() - 1) << ChunkBits) |
+                                                      m_lastRecordOffset));
+            m_lastRow = row;
+            NotifyChanged(col, row);
+            return;
+        }
         m_rows.resize(at + 1, NoRecord);
     }
     RecordPlace& place = m_rows[at];
-    // A grid filled row by row only ever edits the last record, where it lies.
-    if (place == NoRecord || !EditLastRecord(place, col, text)) {
-        m_scratch.clear();
-        for (int c = 0; c < m_colCount; ++c) {
-            const std::string_view cell = c == col ? text : CellView(c, row);
-            AppendLength(m_scratch, cell.size());
-            m_scratch.append(cell);
-        }
-        if (place == NoRecord) {
-            place = Store(m_scratch);
-        } else if (place & LargeRecord) {
-            m_large[place & ~LargeRecord] = m_scratch;
-        } else {
-            const char* start = RecordStart(place);
-            const std::string_view last = CellInRecord(start, m_colCount - 1);
-            const auto oldSize = static_cast<std::size_t>(last.data() + last.size() - start);
-            if (m_scratch.size() <= oldSize) {
-                std::memcpy(const_cast<char*>(start), m_scratch.data(), m_scratch.size());
-                m_liveBytes -= oldSize - m_scratch.size();
-            } else {
-                m_liveBytes -= oldSize;
-                place = Store(m_scratch);
+    m_scratch.clear();
+    for (int c = 0; c < m_colCount; ++c) {
+        const std::string_view cell = c == col ? text : CellView(c, row);
+        AppendLength(m_scratch, cell.size());
+        m_scratch.append(cell);
+    }
+    if (place == NoRecord) {
+        place = Store(row, m_scratch);
+    } else if (place & LargeRecord) {
+        m_large[place & ~LargeRecord] = m_scratch;
+    } else {
+        const char* start = RecordStart(place);
+        const std::string_view last = CellInRecord(start, m_colCount - 1);
+        const auto oldSize = static_cast<std::size_t>(last.data() + last.size() - start);
+        if (m_scratch.size() <= oldSize) {
+            std::memcpy(const_cast<char*>(start), m_scratch.data(), m_scratch.size());
+            m_liveBytes -= oldSize - m_scratch.size();
+            if (row == m_lastRow) {
+                m_lastRow = -1;  // its record no longer reaches the end of the chunk
             }
-        }
-        // Rewritten rows leave their old records behind; once those outweigh the rest, pack.
-        if (m_usedBytes - m_liveBytes > std::max(m_liveBytes, ChunkSize)) {
-            Rebuild(m_colCount);
+        } else {
+            m_liveBytes -= oldSize;
+            place = Store(row, m_scratch);
         }
     }
+    // Rewritten rows leave their old records behind; once those outweigh the rest, pack.
+    if (m_usedBytes - m_liveBytes > std::max(m_liveBytes, ChunkSize)) {
+        Pack();
+    }
+    NotifyChanged(col, row);
+}
+
+bool TStringGridCells::StartRecord(int col, std::string_view text) {
+    // Every other cell is empty: one length byte of 0 each.
+    const auto c = static_cast<std::size_t>(col);
+    const auto columns = static_cast<std::size_t>(m_colCount);
+    const std::size_t cellSize = LengthSize(text.size()) + text.size();
+    const std::size_t size = columns - 1 + cellSize;
+    if (m_chunks.empty() || m_lastChunkUsed + size > ChunkSize) {
+        return false;
+    }
+    char* record = m_chunks.back().get() + m_lastChunkUsed;
+    std::memset(record, 0, c);
+    std::memcpy(WriteLength(record + c, text.size()), text.data(), text.size());
+    std::memset(record + c + cellSize, 0, columns - 1 - c);
+    m_lastCellStarts.resize(columns + 1);
+    for (std::size_t k = 0; k <= columns; ++k) {
+        m_lastCellStarts[k] = k <= c ? k : k - 1 + cellSize;
+    }
+    m_lastRecordOffset = m_lastChunkUsed;
+    m_lastChunkUsed += size;
+    m_usedBytes += size;
+    m_liveBytes += size;
+    return true;
+}
+
+void TStringGridCells::NotifyChanged(int col, int row) {
     if (row < m_rowCount) {
         const QModelIndex cell = index(row, col);
         emit dataChanged(cell, cell, {Qt::DisplayRole});
     }
 }
 
-void TStringGridCells::Rebuild(int columns) {
+void TStringGridCells::Pack() {
     const std::vector<std::unique_ptr<char[]>> oldChunks = std::move(m_chunks);
     const std::vector<std::string> oldLarge = std::move(m_large);
     m_chunks.clear();
     m_large.clear();
     m_lastChunkUsed = 0;
+    m_lastRow = -1;
     m_usedBytes = 0;
     m_liveBytes = 0;
-    const int kept = std::min(columns, m_colCount);
-    for (RecordPlace& place : m_rows) {
+    for (std::size_t row = 0; row < m_rows.size(); ++row) {
+        RecordPlace& place = m_rows[row];
         if (place == NoRecord) {
             continue;
         }
-        const char* record = (place & LargeRecord)
-                                 ? oldLarge[place & ~LargeRecord].data()
-                                 : oldChunks[place >> ChunkBits].get() + (place & (ChunkSize - 1));
-        m_scratch.clear();
-        for (int c = 0; c < columns; ++c) {
-            const std::string_view cell = c < kept ? CellInRecord(record, c) : std::string_view();
-            AppendLength(m_scratch, cell.size());
-            m_scratch.append(cell);
-        }
-        place = Store(m_scratch);
+        const char* start = (place & LargeRecord)
+                                ? oldLarge[place & ~LargeRecord].data()
+                                : oldChunks[place >> ChunkBits].get() + (place & (ChunkSize - 1));
+        const std::string_view last = CellInRecord(start, m_colCount - 1);
+        place = Store(static_cast<int>(row),
+                      {start, static_cast<std::size_t>(last.data() + last.size() - start)});
     }
-    m_colCount = columns;
 }
 
 int TStringGridCells::rowCount(const QModelIndex& parent) const {

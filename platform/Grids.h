@@ -67,17 +67,29 @@ private:
     std::string_view CellView(int col, int row) const;
     // Where the record at place starts.
     const char* RecordStart(RecordPlace place) const;
-    // Where a record for size bytes goes, in the chunks while they have room, else in m_large.
-    RecordPlace Store(std::string_view record);
-    // Rewrites a cell of the last record of the chunks where it is; false when it cannot grow.
-    bool EditLastRecord(RecordPlace place, int col, std::string_view text);
-    // Writes every record again, packed, with columns cells each.
-    void Rebuild(int columns);
+    // Keeps row's record, in the chunks while they have room, else in m_large.
+    RecordPlace Store(int row, std::string_view record);
+    // Rewrites a cell of row where its record lies when it is the last record of the chunks;
+    // false when it is not, or cannot grow there.
+    bool EditLastRecord(int row, int col, std::string_view text);
+    // Starts the record of the row after the last one at the end of the last chunk, with only
+    // cell col set; false when the chunk has no room.
+    bool StartRecord(int col, std::string_view text);
+    // Tells the view about a written cell that is shown.
+    void NotifyChanged(int col, int row);
+    // Writes every record again, packed, leaving out what rewritten rows left behind.
+    void Pack();
 
     std::deque<RecordPlace> m_rows;  // one per row ever written
     std::vector<std::unique_ptr<char[]>> m_chunks;
     std::vector<std::string> m_large;  // records too large for a chunk
     std::size_t m_lastChunkUsed = 0;
+    // The row whose record ends the last chunk (-1 when none does), where that record starts, and
+    // where each of its cells starts with the record's end last, so filling it row by row needs no
+    // walk through the record.
+    int m_lastRow = -1;
+    std::size_t m_lastRecordOffset = 0;
+    std::vector<std::size_t> m_lastCellStarts;
     std::size_t m_usedBytes = 0;  // bytes taken in the chunks, by records and by their leftovers
     std::size_t m_liveBytes = 0;  // bytes of the current records in the chunks
     std::string m_scratch;        // a record being put together

@@ -17,8 +17,15 @@ bool IsPlainDigits(std::string_view field) {
 }  // namespace
 
 std::string ShowCodeField(std::string_view field, int minDigits) {
+    std::string shown;
+    ShowCodeField(field, minDigits, shown);
+    return shown;
+}
+
+void ShowCodeField(std::string_view field, int minDigits, std::string& shown) {
     if (!IsPlainDigits(field)) {
-        return FormatCode(ConvertCodeField(field), minDigits);
+        shown = FormatCode(ConvertCodeField(field), minDigits);
+        return;
     }
     // The value's digits are the field without its leading zeros; printing pads them back to
     // minDigits.
@@ -27,10 +34,6 @@ std::string ShowCodeField(std::string_view field, int minDigits) {
         const std::size_t zeros = std::min(field.find_first_not_of('0'), field.size() - width);
         field.remove_prefix(zeros);
     }
-    std::string shown;
-    if (field.size() < width) {
-        shown.assign(width - field.size(), '0');
-    }
+    shown.assign(field.size() < width ? width - field.size() : 0, '0');
     shown.append(field);
-    return shown;
 }

@@ -11,16 +11,15 @@ namespace {
 constexpr int BankCodeDigits = 4;
 constexpr int BranchCodeDigits = 3;
 
-ResultRow MakeRow(std::string_view line) {
+// Makes row from a matching line; row's strings keep their storage from one row to the next.
+void MakeRow(std::string_view line, ResultRow& row) {
     // One pass over the line gives the same fields as ExtractField would, one by one.
     std::string_view fields[4];
     ExtractFields(line, FieldSeparator, fields, 4);
-    ResultRow row;
-    row.bankCode = ShowCodeField(fields[0], BankCodeDigits);
+    ShowCodeField(fields[0], BankCodeDigits, row.bankCode);
     row.bankName = fields[1];
-    row.branchCode = ShowCodeField(fields[2], BranchCodeDigits);
+    ShowCodeField(fields[2], BranchCodeDigits, row.branchCode);
     row.branchName = fields[3];
-    return row;
 }
 
 }  // namespace
@@ -42,8 +41,10 @@ int RunSearch(const std::string& dataPath, std::string_view bankCode, std::strin
     const SearchConditions conditions =
         MakeSearchConditions(bankCode, bankName, branchCode, branchName);
     int count = 0;
+    ResultRow row;
     const auto handOn = [&](std::string_view line) {
-        receiver(count, MakeRow(line));
+        MakeRow(line, row);
+        receiver(count, row);
         ++count;
     };
     try {
