@@ -218,7 +218,7 @@ bool TStringGridCells::EditLastRecord(int row, int col, std::string_view text) {
     }
     char* record = m_chunks.back().get() + m_lastRecordOffset;
     std::memmove(record + starts[c] + newSize, record + starts[c + 1], recordSize - starts[c + 1]);
-    std::memcpy(WriteLength(record + starts[c], text.size()), text.data(), text.size());
+    std::copy(text.begin(), text.end(), WriteLength(record + starts[c], text.size()));
     for (std::size_t later = c + 1; later < starts.size(); ++later) {
         starts[later] = starts[later] - oldSize + newSize;
     }
@@ -295,7 +295,7 @@ bool TStringGridCells::StartRecord(int col, std::string_view text) {
     }
     char* record = m_chunks.back().get() + m_lastChunkUsed;
     std::memset(record, 0, c);
-    std::memcpy(WriteLength(record + c, text.size()), text.data(), text.size());
+    std::copy(text.begin(), text.end(), WriteLength(record + c, text.size()));
     std::memset(record + c + cellSize, 0, columns - 1 - c);
     m_lastCellStarts.resize(columns + 1);
     for (std::size_t k = 0; k <= columns; ++k) {

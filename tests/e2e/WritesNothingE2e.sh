@@ -42,6 +42,8 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$work/display")"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime PATH=$work/stub:$PATH
+# The leak checker cannot work in a traced process; the other tests look for leaks.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 
 # The session bus is the desktop's, started outside the trace; only the program is traced.
 dbus-run-session -- strace -f -qq -o "$work/trace.log" \

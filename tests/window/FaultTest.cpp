@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <malloc.h>
+
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -54,14 +56,18 @@ int OpenDescriptors() {
     return count;
 }
 
-long ResidentKiB() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.starts_with("VmRSS:")) {
-            return std::stol(line.substr(6));
-        }
-    }
-    return -1;
+#ifdef __SANITIZE_ADDRESS__
+// The sanitizer's allocator says what it holds for the program (its header is not installed).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+// Bytes of heap in use: what the allocator hands out and has not had back.
+std::size_t HeapInUse() {
+#ifdef __SANITIZE_ADDRESS__
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
 }
 
 // Whether /proc/locks shows a lease on the file at path.
@@ -452,14 +458,15 @@ void FaultTest::manySearchesKeepDescriptorsAndMemory() {
         searchBoth();
     }
     const int descriptors = OpenDescriptors();
-    const long resident = ResidentKiB();
+    const std::size_t heap = HeapInUse();
     m_shown.clear();
     for (int i = 0; i < 100; ++i) {
         searchBoth();
     }
     QCOMPARE(m_shown.size(), std::size_t{100});
     QCOMPARE(OpenDescriptors(), descriptors);
-    QVERIFY2(ResidentKiB() - resident < 2048, "memory grew over 200 searches");
+    const std::size_t grown = HeapInUse() - std::min(HeapInUse(), heap);
+    QVERIFY2(grown < 64 * 1024, qPrintable(QStringLiteral("the heap grew by %1 bytes").arg(grown)));
 }
 
 QTEST_MAIN(FaultTest)
