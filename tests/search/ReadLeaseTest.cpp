@@ -140,18 +140,14 @@ TEST(ReadLease, WriterWaitsUntilTheReadEnds) {
     const std::string path = dir.Write("BankData.csv", Sjis(Lines));
     std::atomic<bool> opened = false;
     std::atomic<int> writerError = -1;
-    Clock::time_point writerStart;
-    Clock::time_point writerEnd;
     std::thread writer;
     bool waitedDuringRead = false;
     const Outcome outcome = Search(path, [&](int number) {
         if (number != 0) {
             return;
         }
-        writerStart = Clock::now();
         writer = std::thread([&] {
             const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-            writerEnd = Clock::now();
             writerError = fd >= 0 ? 0 : errno;
             opened = true;
             if (fd >= 0) {
@@ -164,15 +160,12 @@ TEST(ReadLease, WriterWaitsUntilTheReadEnds) {
         }
         waitedDuringRead = LeaseBreaking(path) && !opened;
     });
+    ASSERT_TRUE(writer.joinable());
     writer.join();
     EXPECT_EQ(outcome.failure, "");
     EXPECT_EQ(outcome.bankCodes.size(), 3U);
     EXPECT_TRUE(waitedDuringRead) << "the writer's open did not wait for the read";
     EXPECT_EQ(writerError, 0);
-    ::testing::Test::RecordProperty(
-        "writer_wait_us", static_cast<int>(std::chrono::duration_cast<std::chrono::microseconds>(
-                                               writerEnd - writerStart)
-                                               .count()));
 }
 
 // Runs body in a child process as the unprivileged user "nobody" and returns what it printed;
