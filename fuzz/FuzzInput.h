@@ -28,7 +28,9 @@ public:
 
     /// A text of up to maxLength bytes, its length given by the byte before it.
     std::string Text(std::size_t maxLength) {
-        const std::size_t length = std::min<std::size_t>(Byte() % (maxLength + 1), m_rest.size());
+        // The length byte is taken before what is left is measured.
+        const std::size_t wanted = Byte() % (maxLength + 1);
+        const std::size_t length = std::min(wanted, m_rest.size());
         std::string text(m_rest.substr(0, length));
         m_rest.remove_prefix(length);
         return text;
