@@ -250,6 +250,12 @@ void WindowBench::everyRow() {
             std::max(slowestScrollMs, static_cast<double>(timer.nsecsElapsed()) / 1e6);
     }
 
+    // The search once more, every cell now written over one that is shown.
+    timer.restart();
+    QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+    const double againMs = since(timer);
+    QCOMPARE(form->StringGrid1->RowCount(), std::max(rows, 1));
+
     std::printf(
         "WINDOW %s: %d rows, file %.1f MB, best of %d runs\n"
         "  RunSearch alone      %9.1f ms, peak %.1f MB above before\n"
@@ -257,12 +263,12 @@ void WindowBench::everyRow() {
         "  click to handler end %9.1f ms (%.2fx RunSearch alone; target at most 1.5x)\n"
         "  click to first paint %9.1f ms (%.2fx)\n"
         "  peak above idle window %.1f MB (%.2fx the file; target for 100 times over at most "
-        "1.5x), "
-        "idle %.1f MB\n"
-        "  slowest scroll step  %9.1f ms over %zu steps\n",
+        "1.5x), idle %.1f MB\n"
+        "  slowest scroll step  %9.1f ms over %zu steps\n"
+        "  the same search again, over the full grid: %.1f ms to the handler's end\n",
         QTest::currentDataTag(), rows, fileMb, runs, aloneMs, Mb(alonePeak), storeMs, handlerMs,
         handlerMs / aloneMs, paintMs, paintMs / aloneMs, Mb(windowPeak), Mb(windowPeak) / fileMb,
-        Mb(idle), slowestScrollMs, positions.size());
+        Mb(idle), slowestScrollMs, positions.size(), againMs);
     std::fflush(stdout);
     gridPaints.reset();
     form.reset();

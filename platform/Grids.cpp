@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -217,10 +218,22 @@ bool TStringGridCells::EditLastRecord(int row, int col, std::string_view text) {
         return false;
     }
     char* record = m_chunks.back().get() + m_lastRecordOffset;
-    std::memmove(record + starts[c] + newSize, record + starts[c + 1], recordSize - starts[c + 1]);
-    std::copy(text.begin(), text.end(), WriteLength(record + starts[c], text.size()));
-    for (std::size_t later = c + 1; later < starts.size(); ++later) {
-        starts[later] = starts[later] - oldSize + newSize;
+    const std::size_t later = recordSize - starts[c + 1];
+    if (later == starts.size() - 2 - c) {
+        // The cells after it are all still empty, as while a row is filled from left to right:
+        // their lengths of 0 are written afresh rather than moved.
+        for (std::size_t k = 0; k < later; ++k) {
+            record[starts[c] + newSize + k] = '\0';
+        }
+    } else {
+        std::memmove(record + starts[c] + newSize, record + starts[c + 1], later);
+    }
+    char* textStart = WriteLength(record + starts[c], text.size());
+    if (!text.empty()) {  // an empty view may hold no pointer at all
+        std::memcpy(textStart, text.data(), text.size());
+    }
+    for (std::size_t k = c + 1; k < starts.size(); ++k) {
+        starts[k] = starts[k] - oldSize + newSize;
     }
     m_lastChunkUsed = m_lastRecordOffset + starts.back();
     m_usedBytes = m_usedBytes - oldSize + newSize;
@@ -234,7 +247,7 @@ void TStringGridCells::SetCell(int col, int row, std::string_view text) {
     }
     // A grid filled row by row only ever edits the last record, where it lies.
     if (EditLastRecord(row, col, text)) {
-        NotifyChanged(col, row);
+        NotifyChanged(row);
         return;
     }
     const auto at = static_cast<std::size_t>(row);
@@ -246,12 +259,24 @@ void TStringGridCells::SetCell(int col, int row, std::string_view text) {
             m_rows.push_back(static_cast<RecordPlace>(((m_chunks.size() - 1) << ChunkBits) |
                                                       m_lastRecordOffset));
             m_lastRow = row;
-            NotifyChanged(col, row);
+            NotifyChanged(row);
             return;
         }
         m_rows.resize(at + 1, NoRecord);
     }
     RecordPlace& place = m_rows[at];
+    if (place != NoRecord) {
+        // A text of the same length as the one it replaces (the same search again) goes in its
+        // place.
+        const std::string_view old = CellInRecord(RecordStart(place), col);
+        if (old.size() == text.size()) {
+            if (!text.empty()) {
+                std::memcpy(const_cast<char*>(old.data()), text.data(), text.size());
+            }
+            NotifyChanged(row);
+            return;
+        }
+    }
     m_scratch.clear();
     for (int c = 0; c < m_colCount; ++c) {
         const std::string_view cell = c == col ? text : CellView(c, row);
@@ -281,7 +306,7 @@ void TStringGridCells::SetCell(int col, int row, std::string_view text) {
     if (m_usedBytes - m_liveBytes > std::max(m_liveBytes, ChunkSize)) {
         Pack();
     }
-    NotifyChanged(col, row);
+    NotifyChanged(row);
 }
 
 bool TStringGridCells::StartRecord(int col, std::string_view text) {
@@ -295,7 +320,7 @@ bool TStringGridCells::StartRecord(int col, std::string_view text) {
     }
     char* record = m_chunks.back().get() + m_lastChunkUsed;
     std::memset(record, 0, c);
-    std::copy(text.begin(), text.end(), WriteLength(record + c, text.size()));
+    std::memcpy(WriteLength(record + c, text.size()), text.data(), text.size());
     std::memset(record + c + cellSize, 0, columns - 1 - c);
     m_lastCellStarts.resize(columns + 1);
     for (std::size_t k = 0; k <= columns; ++k) {
@@ -308,10 +333,29 @@ bool TStringGridCells::StartRecord(int col, std::string_view text) {
     return true;
 }
 
-void TStringGridCells::NotifyChanged(int col, int row) {
-    if (row < m_rowCount) {
-        const QModelIndex cell = index(row, col);
-        emit dataChanged(cell, cell, {Qt::DisplayRole});
+void TStringGridCells::NotifyChanged(int row) {
+    if (row >= m_rowCount) {
+        return;
+    }
+    // One notice for all the rows written before the event loop runs again, not one per cell: a
+    // search writing over a full grid would otherwise spend most of its time telling the view.
+    m_changedFirst = std::min(m_changedFirst, row);
+    m_changedLast = std::max(m_changedLast, row);
+    if (!m_changePending) {
+        m_changePending = true;
+        QMetaObject::invokeMethod(
+            this, [this] { FlushChanges(); }, Qt::QueuedConnection);
+    }
+}
+
+void TStringGridCells::FlushChanges() {
+    const int first = m_changedFirst;
+    const int last = std::min(m_changedLast, m_rowCount - 1);
+    m_changePending = false;
+    m_changedFirst = std::numeric_limits<int>::max();
+    m_changedLast = -1;
+    if (first <= last) {
+        emit dataChanged(index(first, 0), index(last, m_colCount - 1), {Qt::DisplayRole});
     }
 }
 

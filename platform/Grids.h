@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -75,8 +76,10 @@ private:
     // Starts the record of the row after the last one at the end of the last chunk, with only
     // cell col set; false when the chunk has no room.
     bool StartRecord(int col, std::string_view text);
-    // Tells the view about a written cell that is shown.
-    void NotifyChanged(int col, int row);
+    // Tells the view, once the event loop runs, about written rows that are shown.
+    void NotifyChanged(int row);
+    // Sends the notice for the rows written since the last one.
+    void FlushChanges();
     // Writes every record again, packed, leaving out what rewritten rows left behind.
     void Pack();
 
@@ -93,6 +96,9 @@ private:
     std::size_t m_usedBytes = 0;  // bytes taken in the chunks, by records and by their leftovers
     std::size_t m_liveBytes = 0;  // bytes of the current records in the chunks
     std::string m_scratch;        // a record being put together
+    int m_changedFirst = std::numeric_limits<int>::max();  // rows written and not yet told
+    int m_changedLast = -1;
+    bool m_changePending = false;
     int m_colCount = 5;
     int m_rowCount = 1;
     std::vector<std::string> m_columnTitles;

@@ -48,13 +48,11 @@ private:
 // (digits stand in every line). Empty when no condition is set: then every line matches.
 std::string_view TellingCondition(const SearchConditions& conditions) {
     std::string_view best;
-    // Views of the conditions themselves: a braced list of the strings would hold copies that
-    // are gone once the loop ends.
-    const std::string_view candidates[] = {conditions.branchName, conditions.bankName,
-                                           conditions.branchCode, conditions.bankCode};
-    for (const std::string_view condition : candidates) {
-        if (condition.size() > best.size()) {
-            best = condition;
+    // Pointers, so that the list holds the conditions themselves and not copies of them.
+    for (const std::string* condition : {&conditions.branchName, &conditions.bankName,
+                                         &conditions.branchCode, &conditions.bankCode}) {
+        if (condition->size() > best.size()) {
+            best = *condition;
         }
     }
     return best;
