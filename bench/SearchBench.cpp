@@ -1,71 +1,185 @@
-// Time of one search over a large directory file, for the three shapes of search users make:
-// a code that rejects every line, a name found in some, and everything.
+// Time and memory of one search, on the shipped directory and on that directory repeated 100
+// times (made when the benchmark starts), for the searches users make: a selective branch name, an
+// exact bank code, a name that matches nothing, and every row; both ways of reading the file. Also
+// the worst case of the substring search: a 40,000-byte name against a 50 MB name field.
+//
+// MITSUKETAROU_BENCH_DATA names another directory file to start from.
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <stdexcept>
 #include <string>
 
 #include "SearchRun.h"
 
 namespace {
 
-// About 70 MB of lines in the directory's form; the file is made once per run.
-const std::string& LargeFile() {
-    static const std::string path = [] {
-        std::string dir = "/tmp/mitsuketarou-bench-XXXXXX";
-        if (!::mkdtemp(dir.data())) {
-            std::abort();
-        }
-        const std::string file = dir + "/BankData.csv";
-        std::ofstream out(file, std::ios::binary);
-        const std::string names[] = {"\xD0\xBD\xDE\xCE", "\xD8\xBF\xC5",
-                                     "\xBE\xDD\xC0-\xD0\xC5\xD0"};
-        std::string line;
-        for (long i = 0; out.tellp() < 70L * 1024 * 1024; ++i) {
-            line = std::to_string(1000 + i % 9000) + "," + names[i % 3] + "\xB7\xDE\xDD\xBA\xB3," +
-                   std::to_string(i % 1000) + "," + names[(i / 3) % 3] + "\xBC\xC3\xDD\r\n";
-            out << line;
+std::string ShippedPath() {
+    const char* path = std::getenv("MITSUKETAROU_BENCH_DATA");
+    return path ? path : MITSUKETAROU_SHIPPED_DATA;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("cannot read " + path);
+    }
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A scratch folder for the files made here, removed at exit.
+const std::filesystem::path& ScratchDir() {
+    static const std::filesystem::path dir = [] {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "mitsuketarou-bench-XXXXXX");
+        if (!::mkdtemp(pattern.data())) {
+            throw std::runtime_error("mkdtemp failed");
         }
         std::atexit([] {
-            std::remove(path.c_str());
-            ::rmdir(path.substr(0, path.rfind('/')).c_str());
+            std::error_code ignored;
+            std::filesystem::remove_all(ScratchDir(), ignored);
         });
+        return std::filesystem::path(pattern);
+    }();
+    return dir;
+}
+
+// The shipped directory 100 times over, each copy ending in a line end.
+const std::string& Times100Path() {
+    static const std::string path = [] {
+        std::string copy = ReadFile(ShippedPath());
+        if (const auto ctrlZ = copy.find('\x1A'); ctrlZ != std::string::npos) {
+            copy.resize(ctrlZ);
+        }
+        if (!copy.empty() && copy.back() != '\n' && copy.back() != '\r') {
+            copy += "\r\n";
+        }
+        const std::string file = (ScratchDir() / "BankData100.csv").string();
+        std::ofstream out(file, std::ios::binary);
+        for (int i = 0; i < 100; ++i) {
+            out.write(copy.data(), static_cast<std::streamsize>(copy.size()));
+        }
         return file;
     }();
     return path;
 }
 
-void Search(benchmark::State& state, std::string_view bankCode, std::string_view branchName) {
-    const std::string& path = LargeFile();
-    long rows = 0;
+// One line whose branch name is 50 MB of ｱ, searched for 39,999 ｱ and an ｲ: every position of
+// the field starts a near miss, which a naive search pays 40,000 comparisons for.
+constexpr std::size_t LongFieldSize = 50'000'000;
+constexpr std::size_t LongConditionSize = 40'000;
+
+const std::string& LongLinePath() {
+    static const std::string path = [] {
+        const std::string file = (ScratchDir() / "LongLine.csv").string();
+        std::ofstream out(file, std::ios::binary);
+        out << "1,\xB1,1,";
+        const std::string chunk(1'000'000, '\xB1');
+        for (std::size_t written = 0; written < LongFieldSize; written += chunk.size()) {
+            out << chunk;
+        }
+        out << "\r\n";
+        return file;
+    }();
+    return path;
+}
+
+std::string LongCondition() {
+    return std::string(LongConditionSize - 1, '\xB1') + "\xB2";
+}
+
+double PeakRssMegabytes() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+struct Query {
+    std::string bankCode, bankName, branchCode, branchName;
+};
+
+void Search(benchmark::State& state, const std::string& path, const Query& query, ScanPath how) {
+    const auto bytes = static_cast<std::int64_t>(std::filesystem::file_size(path));
+    int rows = 0;
     for (auto _ : state) {
-        rows = RunSearch(path, bankCode, "", "", branchName, [](int, const ResultRow& row) {
-            benchmark::DoNotOptimize(row.bankCode.data());
-        });
+        rows = RunSearch(
+            path, query.bankCode, query.bankName, query.branchCode, query.branchName,
+            [](int, const ResultRow& row) { benchmark::DoNotOptimize(row.bankCode.data()); },
+            {DataFile::DefaultBlockSize, how});
     }
-    state.counters["rows"] = static_cast<double>(rows);
-    state.SetBytesProcessed(state.iterations() * 70L * 1024 * 1024);
+    state.SetBytesProcessed(state.iterations() * bytes);
+    state.counters["rows"] = rows;
+    state.counters["rows_per_second"] =
+        benchmark::Counter(static_cast<double>(rows) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
+    state.counters["peak_rss_MB"] = PeakRssMegabytes();
 }
 
-void CodeFindsNothing(benchmark::State& state) {
-    Search(state, "0000", "");
-}
-// ｾﾝﾀ stands in a third of the branch names.
-void NameFindsSome(benchmark::State& state) {
-    Search(state, "", "\xBE\xDD\xC0");
-}
-void Everything(benchmark::State& state) {
-    Search(state, "", "");
-}
+// ｼﾝｼﾞﾕｸ (Shinjuku), a branch name found in a few rows.
+const Query Selective{"", "", "", "\xBC\xDD\xBC\xDE\xD5\xB8"};
+const Query ExactBankCode{"0005", "", "", ""};
+// ﾅｲﾅｲﾅｲ, in no row.
+const Query NoMatch{"", "", "", "\xC5\xB2\xC5\xB2\xC5\xB2"};
+const Query EveryRow{"", "", "", ""};
 
-BENCHMARK(CodeFindsNothing)->Unit(benchmark::kMillisecond);
-BENCHMARK(NameFindsSome)->Unit(benchmark::kMillisecond);
-BENCHMARK(Everything)->Unit(benchmark::kMillisecond);
+void Register() {
+    const struct {
+        const char* name;
+        const Query* query;
+    } queries[] = {{"Selective", &Selective},
+                   {"ExactBankCode", &ExactBankCode},
+                   {"NoMatch", &NoMatch},
+                   {"EveryRow", &EveryRow}};
+    const struct {
+        const char* name;
+        std::string (*path)();
+    } files[] = {{"Shipped", [] { return ShippedPath(); }},
+                 {"Times100", [] { return Times100Path(); }}};
+    for (const auto& file : files) {
+        for (const auto& query : queries) {
+            for (const ScanPath how : {ScanPath::Fast, ScanPath::Plain}) {
+                const std::string name = std::string(file.name) + "/" + query.name +
+                                         (how == ScanPath::Fast ? "/Fast" : "/Plain");
+                benchmark::RegisterBenchmark(name.c_str(),
+                                             [file, query, how](benchmark::State& state) {
+                                                 Search(state, file.path(), *query.query, how);
+                                             })
+                    ->Unit(benchmark::kMillisecond)
+                    ->MinTime(0.5);
+            }
+        }
+    }
+    // The worst case runs once: a quadratic search would take minutes.
+    for (const ScanPath how : {ScanPath::Fast, ScanPath::Plain}) {
+        const std::string name =
+            std::string("LongCondition/") + (how == ScanPath::Fast ? "Fast" : "Plain");
+        benchmark::RegisterBenchmark(
+            name.c_str(),
+            [how](benchmark::State& state) {
+                Search(state, LongLinePath(), {"", "", "", LongCondition()}, how);
+            })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    }
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    Register();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

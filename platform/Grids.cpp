@@ -11,6 +11,8 @@
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 
 namespace {
 
@@ -41,7 +43,59 @@ public:
     }
 };
 
-const std::string NoText;
+// The chunks of cell storage: 1 MiB each, at most 2 GiB in all, so that a record's place fits in
+// 31 bits. A record larger than a quarter of a chunk is kept on its own.
+constexpr int ChunkBits = 20;
+constexpr std::size_t ChunkSize = std::size_t{1} << ChunkBits;
+constexpr std::size_t MaxChunks = std::size_t{1} << (31 - ChunkBits);
+constexpr std::size_t MaxChunkedRecord = ChunkSize / 4;
+
+std::size_t LengthSize(std::size_t length) {
+    std::size_t size = 1;
+    for (; length >= 0x80; length >>= 7) {
+        ++size;
+    }
+    return size;
+}
+
+char* WriteLength(char* at, std::size_t length) {
+    for (; length >= 0x80; length >>= 7) {
+        *at++ = static_cast<char>((length & 0x7F) | 0x80);
+    }
+    *at++ = static_cast<char>(length);
+    return at;
+}
+
+void AppendLength(std::string& record, std::size_t length) {
+    char bytes[10];
+    record.append(bytes, static_cast<std::size_t>(WriteLength(bytes, length) - bytes));
+}
+
+std::size_t ReadLength(const char*& at) {
+    std::size_t length = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto byte = static_cast<unsigned char>(*at++);
+        length |= static_cast<std::size_t>(byte & 0x7F) << shift;
+        if ((byte & 0x80) == 0) {
+            return length;
+        }
+    }
+}
+
+// Where the cell col of the record at record starts (its length first).
+const char* CellStart(const char* record, int col) {
+    for (int c = 0; c < col; ++c) {
+        const std::size_t length = ReadLength(record);
+        record += length;
+    }
+    return record;
+}
+
+std::string_view CellInRecord(const char* record, int col) {
+    const char* at = CellStart(record, col);
+    const std::size_t length = ReadLength(at);
+    return {at, length};
+}
 
 // The line between two cells, right of and below each cell, as wide as the grid draws it.
 constexpr int GridLineWidth = 1;
@@ -70,7 +124,13 @@ void TStringGridCells::SetColCount(int columns) {
     // Columns are set up before any text is written, so nothing is carried over.
     beginResetModel();
     m_colCount = columns;
-    m_cells.clear();
+    m_rows.clear();
+    m_chunks.clear();
+    m_large.clear();
+    m_lastChunkUsed = 0;
+    m_lastRow = -1;
+    m_usedBytes = 0;
+    m_liveBytes = 0;
     endResetModel();
 }
 
@@ -93,36 +153,233 @@ void TStringGridCells::SetRowCount(int rows) {
     }
 }
 
-const std::string& TStringGridCells::Cell(int col, int row) const {
-    if (col < 0 || col >= m_colCount || row < 0) {
-        return NoText;
+std::string_view TStringGridCells::CellView(int col, int row) const {
+    if (col < 0 || col >= m_colCount || row < 0 || static_cast<std::size_t>(row) >= m_rows.size()) {
+        return {};
     }
-    const std::size_t at = CellIndex(col, row);
-    return at < m_cells.size() ? m_cells[at] : NoText;
+    const RecordPlace place = m_rows[static_cast<std::size_t>(row)];
+    return place == NoRecord ? std::string_view() : CellInRecord(RecordStart(place), col);
 }
 
-void TStringGridCells::SetCell(int col, int row, std::string text) {
+const char* TStringGridCells::RecordStart(RecordPlace place) const {
+    if (place & LargeRecord) {
+        return m_large[place & ~LargeRecord].data();
+    }
+    return m_chunks[place >> ChunkBits].get() + (place & (ChunkSize - 1));
+}
+
+TStringGridCells::RecordPlace TStringGridCells::Store(int row, std::string_view record) {
+    const bool full = m_chunks.empty() || m_lastChunkUsed + record.size() > ChunkSize;
+    if (record.size() > MaxChunkedRecord || (full && m_chunks.size() == MaxChunks)) {
+        if (row == m_lastRow) {
+            m_lastRow = -1;
+        }
+        m_large.emplace_back(record);
+        return LargeRecord | static_cast<RecordPlace>(m_large.size() - 1);
+    }
+    if (full) {
+        if (!m_chunks.empty()) {
+            m_usedBytes += ChunkSize - m_lastChunkUsed;  // the end of the last chunk stays unused
+        }
+        // Left uninitialised: pages cost memory only once records are written into them.
+        m_chunks.emplace_back(new char[ChunkSize]);
+        m_lastChunkUsed = 0;
+    }
+    const auto place =
+        static_cast<RecordPlace>(((m_chunks.size() - 1) << ChunkBits) | m_lastChunkUsed);
+    char* start = m_chunks.back().get() + m_lastChunkUsed;
+    std::memcpy(start, record.data(), record.size());
+    m_lastRow = row;
+    m_lastRecordOffset = m_lastChunkUsed;
+    m_lastCellStarts.resize(static_cast<std::size_t>(m_colCount) + 1);
+    const char* at = start;
+    for (int c = 0; c < m_colCount; ++c) {
+        m_lastCellStarts[static_cast<std::size_t>(c)] = static_cast<std::size_t>(at - start);
+        const std::size_t length = ReadLength(at);
+        at += length;
+    }
+    m_lastCellStarts.back() = record.size();
+    m_lastChunkUsed += record.size();
+    m_usedBytes += record.size();
+    m_liveBytes += record.size();
+    return place;
+}
+
+bool TStringGridCells::EditLastRecord(int row, int col, std::string_view text) {
+    if (row != m_lastRow) {
+        return false;
+    }
+    std::vector<std::size_t>& starts = m_lastCellStarts;
+    const auto c = static_cast<std::size_t>(col);
+    const std::size_t oldSize = starts[c + 1] - starts[c];
+    const std::size_t newSize = LengthSize(text.size()) + text.size();
+    const std::size_t recordSize = starts.back();
+    if (m_lastRecordOffset + recordSize - oldSize + newSize > ChunkSize) {
+        return false;
+    }
+    char* record = m_chunks.back().get() + m_lastRecordOffset;
+    const std::size_t later = recordSize - starts[c + 1];
+    if (later == starts.size() - 2 - c) {
+        // The cells after it are all still empty, as while a row is filled from left to right:
+        // their lengths of 0 are written afresh rather than moved.
+        for (std::size_t k = 0; k < later; ++k) {
+            record[starts[c] + newSize + k] = '\0';
+        }
+    } else {
+        std::memmove(record + starts[c] + newSize, record + starts[c + 1], later);
+    }
+    char* textStart = WriteLength(record + starts[c], text.size());
+    if (!text.empty()) {  // an empty view may hold no pointer at all
+        std::memcpy(textStart, text.data(), text.size());
+    }
+    for (std::size_t k = c + 1; k < starts.size(); ++k) {
+        starts[k] = starts[k] - oldSize + newSize;
+    }
+    m_lastChunkUsed = m_lastRecordOffset + starts.back();
+    m_usedBytes = m_usedBytes - oldSize + newSize;
+    m_liveBytes = m_liveBytes - oldSize + newSize;
+    return true;
+}
+
+void TStringGridCells::SetCell(int col, int row, std::string_view text) {
     if (col < 0 || col >= m_colCount || row < 0) {
         return;
     }
-    const std::size_t at = CellIndex(col, row);
-    if (at >= m_cells.size()) {
+    // A grid filled row by row only ever edits the last record, where it lies.
+    if (EditLastRecord(row, col, text)) {
+        NotifyChanged(row);
+        return;
+    }
+    const auto at = static_cast<std::size_t>(row);
+    if (at >= m_rows.size()) {
         if (text.empty()) {
             return;
         }
-        // Whole rows at a time; the vector's own growth keeps filling row after row cheap.
-        m_cells.resize(CellIndex(0, row + 1));
+        if (at == m_rows.size() && StartRecord(col, text)) {
+            m_rows.push_back(static_cast<RecordPlace>(((m_chunks.size() - 1) << ChunkBits) |
+                                                      m_lastRecordOffset));
+            m_lastRow = row;
+            NotifyChanged(row);
+            return;
+        }
+        m_rows.resize(at + 1, NoRecord);
     }
-    m_cells[at] = std::move(text);
-    if (row < m_rowCount) {
-        const QModelIndex cell = index(row, col);
-        emit dataChanged(cell, cell, {Qt::DisplayRole});
+    RecordPlace& place = m_rows[at];
+    if (place != NoRecord) {
+        // A text of the same length as the one it replaces (the same search again) goes in its
+        // place.
+        const std::string_view old = CellInRecord(RecordStart(place), col);
+        if (old.size() == text.size()) {
+            if (!text.empty()) {
+                std::memcpy(const_cast<char*>(old.data()), text.data(), text.size());
+            }
+            NotifyChanged(row);
+            return;
+        }
+    }
+    m_scratch.clear();
+    for (int c = 0; c < m_colCount; ++c) {
+        const std::string_view cell = c == col ? text : CellView(c, row);
+        AppendLength(m_scratch, cell.size());
+        m_scratch.append(cell);
+    }
+    if (place == NoRecord) {
+        place = Store(row, m_scratch);
+    } else if (place & LargeRecord) {
+        m_large[place & ~LargeRecord] = m_scratch;
+    } else {
+        const char* start = RecordStart(place);
+        const std::string_view last = CellInRecord(start, m_colCount - 1);
+        const auto oldSize = static_cast<std::size_t>(last.data() + last.size() - start);
+        if (m_scratch.size() <= oldSize) {
+            std::memcpy(const_cast<char*>(start), m_scratch.data(), m_scratch.size());
+            m_liveBytes -= oldSize - m_scratch.size();
+            if (row == m_lastRow) {
+                m_lastRow = -1;  // its record no longer reaches the end of the chunk
+            }
+        } else {
+            m_liveBytes -= oldSize;
+            place = Store(row, m_scratch);
+        }
+    }
+    // Rewritten rows leave their old records behind; once those outweigh the rest, pack.
+    if (m_usedBytes - m_liveBytes > std::max(m_liveBytes, ChunkSize)) {
+        Pack();
+    }
+    NotifyChanged(row);
+}
+
+bool TStringGridCells::StartRecord(int col, std::string_view text) {
+    // Every other cell is empty: one length byte of 0 each.
+    const auto c = static_cast<std::size_t>(col);
+    const auto columns = static_cast<std::size_t>(m_colCount);
+    const std::size_t cellSize = LengthSize(text.size()) + text.size();
+    const std::size_t size = columns - 1 + cellSize;
+    if (m_chunks.empty() || m_lastChunkUsed + size > ChunkSize) {
+        return false;
+    }
+    char* record = m_chunks.back().get() + m_lastChunkUsed;
+    std::memset(record, 0, c);
+    std::memcpy(WriteLength(record + c, text.size()), text.data(), text.size());
+    std::memset(record + c + cellSize, 0, columns - 1 - c);
+    m_lastCellStarts.resize(columns + 1);
+    for (std::size_t k = 0; k <= columns; ++k) {
+        m_lastCellStarts[k] = k <= c ? k : k - 1 + cellSize;
+    }
+    m_lastRecordOffset = m_lastChunkUsed;
+    m_lastChunkUsed += size;
+    m_usedBytes += size;
+    m_liveBytes += size;
+    return true;
+}
+
+void TStringGridCells::NotifyChanged(int row) {
+    if (row >= m_rowCount) {
+        return;
+    }
+    // One notice for all the rows written before the event loop runs again, not one per cell: a
+    // search writing over a full grid would otherwise spend most of its time telling the view.
+    m_changedFirst = std::min(m_changedFirst, row);
+    m_changedLast = std::max(m_changedLast, row);
+    if (!m_changePending) {
+        m_changePending = true;
+        QMetaObject::invokeMethod(
+            this, [this] { FlushChanges(); }, Qt::QueuedConnection);
     }
 }
 
-std::size_t TStringGridCells::CellIndex(int col, int row) const {
-    return static_cast<std::size_t>(row) * static_cast<std::size_t>(m_colCount) +
-           static_cast<std::size_t>(col);
+void TStringGridCells::FlushChanges() {
+    const int first = m_changedFirst;
+    const int last = std::min(m_changedLast, m_rowCount - 1);
+    m_changePending = false;
+    m_changedFirst = std::numeric_limits<int>::max();
+    m_changedLast = -1;
+    if (first <= last) {
+        emit dataChanged(index(first, 0), index(last, m_colCount - 1), {Qt::DisplayRole});
+    }
+}
+
+void TStringGridCells::Pack() {
+    const std::vector<std::unique_ptr<char[]>> oldChunks = std::move(m_chunks);
+    const std::vector<std::string> oldLarge = std::move(m_large);
+    m_chunks.clear();
+    m_large.clear();
+    m_lastChunkUsed = 0;
+    m_lastRow = -1;
+    m_usedBytes = 0;
+    m_liveBytes = 0;
+    for (std::size_t row = 0; row < m_rows.size(); ++row) {
+        RecordPlace& place = m_rows[row];
+        if (place == NoRecord) {
+            continue;
+        }
+        const char* start = (place & LargeRecord)
+                                ? oldLarge[place & ~LargeRecord].data()
+                                : oldChunks[place >> ChunkBits].get() + (place & (ChunkSize - 1));
+        const std::string_view last = CellInRecord(start, m_colCount - 1);
+        place = Store(static_cast<int>(row),
+                      {start, static_cast<std::size_t>(last.data() + last.size() - start)});
+    }
 }
 
 int TStringGridCells::rowCount(const QModelIndex& parent) const {
@@ -137,7 +394,7 @@ QVariant TStringGridCells::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) {
         return {};
     }
-    return ToQString(Cell(index.column(), index.row()));
+    return ToQString(CellView(index.column(), index.row()));
 }
 
 void TStringGridCells::SetColumnTitles(std::vector<std::string> titles) {

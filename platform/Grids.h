@@ -3,7 +3,12 @@
 #include <QAbstractTableModel>
 #include <QTableView>
 
+#include <cstdint>
+#include <deque>
+#include <limits>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Controls.h"
@@ -23,7 +28,8 @@ enum TScrollStyle { ssNone, ssVertical };
 
 /// The cell texts of a grid, kept apart from its row count: a cell can be written beyond the rows
 /// shown, and fewer rows hide texts without erasing them. Texts are CP932, decoded only when a
-/// cell is painted.
+/// cell is painted. Each row's texts are kept together in one compact record, so millions of
+/// rows cost little more than their bytes.
 class TStringGridCells : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -38,9 +44,9 @@ public:
     /// The number of rows shown.
     int RowCount() const { return m_rowCount; }
     /// The text of the cell in column col of row, CP932 (empty when never written).
-    const std::string& Cell(int col, int row) const;
+    std::string Cell(int col, int row) const { return std::string(CellView(col, row)); }
     /// Writes the text (CP932) of a cell, at or beyond the rows shown as well.
-    void SetCell(int col, int row, std::string text);
+    void SetCell(int col, int row, std::string_view text);
 
     /// Names the columns (CP932) for assistive technology; no header row is shown.
     void SetColumnTitles(std::vector<std::string> titles);
@@ -51,10 +57,48 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
-    // Where a cell's text is kept in m_cells (which may not reach that far yet).
-    std::size_t CellIndex(int col, int row) const;
+    // Where a row's record is: an offset into the chunks of storage, or, with LargeRecord set, an
+    // index into m_large. A record holds, for each column, the text's length (7 bits a byte, low
+    // bits first) and then its bytes.
+    using RecordPlace = std::uint32_t;
+    static constexpr RecordPlace NoRecord = 0xFFFFFFFF;
+    static constexpr RecordPlace LargeRecord = 0x80000000;
 
-    std::vector<std::string> m_cells;  // row by row, m_colCount cells each
+    // The text of a cell; valid until the next write.
+    std::string_view CellView(int col, int row) const;
+    // Where the record at place starts.
+    const char* RecordStart(RecordPlace place) const;
+    // Keeps row's record, in the chunks while they have room, else in m_large.
+    RecordPlace Store(int row, std::string_view record);
+    // Rewrites a cell of row where its record lies when it is the last record of the chunks;
+    // false when it is not, or cannot grow there.
+    bool EditLastRecord(int row, int col, std::string_view text);
+    // Starts the record of the row after the last one at the end of the last chunk, with only
+    // cell col set; false when the chunk has no room.
+    bool StartRecord(int col, std::string_view text);
+    // Tells the view, once the event loop runs, about written rows that are shown.
+    void NotifyChanged(int row);
+    // Sends the notice for the rows written since the last one.
+    void FlushChanges();
+    // Writes every record again, packed, leaving out what rewritten rows left behind.
+    void Pack();
+
+    std::deque<RecordPlace> m_rows;  // one per row ever written
+    std::vector<std::unique_ptr<char[]>> m_chunks;
+    std::vector<std::string> m_large;  // records too large for a chunk
+    std::size_t m_lastChunkUsed = 0;
+    // The row whose record ends the last chunk (-1 when none does), where that record starts, and
+    // where each of its cells starts with the record's end last, so filling it row by row needs no
+    // walk through the record.
+    int m_lastRow = -1;
+    std::size_t m_lastRecordOffset = 0;
+    std::vector<std::size_t> m_lastCellStarts;
+    std::size_t m_usedBytes = 0;  // bytes taken in the chunks, by records and by their leftovers
+    std::size_t m_liveBytes = 0;  // bytes of the current records in the chunks
+    std::string m_scratch;        // a record being put together
+    int m_changedFirst = std::numeric_limits<int>::max();  // rows written and not yet told
+    int m_changedLast = -1;
+    bool m_changePending = false;
     int m_colCount = 5;
     int m_rowCount = 1;
     std::vector<std::string> m_columnTitles;
@@ -85,11 +129,9 @@ public:
     /// The width of one column in pixels, not counting the grid line right of it.
     int ColWidths(int col) const;
     /// The text of a cell (CP932).
-    const std::string& Cells(int col, int row) const { return m_cells->Cell(col, row); }
+    std::string Cells(int col, int row) const { return m_cells->Cell(col, row); }
     /// Writes the text (CP932) of a cell.
-    void SetCells(int col, int row, std::string text) {
-        m_cells->SetCell(col, row, std::move(text));
-    }
+    void SetCells(int col, int row, std::string_view text) { m_cells->SetCell(col, row, text); }
     /// Sets the grid options (TGridOption flags).
     void SetOptions(int options);
     /// Sets which scroll bars are shown.

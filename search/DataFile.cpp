@@ -72,8 +72,29 @@ std::string_view ExtractField(std::string_view line, char separator, int index) 
     }
 }
 
+void ExtractFields(std::string_view line, char separator, std::string_view* fields, int count) {
+    std::size_t start = 0;
+    int field = 0;
+    for (; field < count; ++field) {
+        auto stop = line.find(separator, start);
+        if (stop == std::string_view::npos) {
+            stop = line.size();
+        }
+        const auto text = line.substr(start, stop - start);
+        fields[field] = text.substr(0, text.find('\0'));
+        if (stop == line.size() || (stop + 1 < line.size() && line[stop + 1] == '\0')) {
+            ++field;
+            break;
+        }
+        start = stop + 1;
+    }
+    for (; field < count; ++field) {
+        fields[field] = {};
+    }
+}
+
 DataFile::DataFile(const std::string& path, std::size_t blockSize)
-    : m_path(path), m_block(std::max<std::size_t>(blockSize, 1)) {
+    : m_path(path), m_blockSize(std::max<std::size_t>(blockSize, 1)) {
     // O_NONBLOCK keeps a FIFO without a writer from hanging the open; it is refused below.
     m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (m_fd < 0) {
@@ -89,18 +110,22 @@ DataFile::DataFile(const std::string& path, std::size_t blockSize)
         ::close(m_fd);
         throw SearchError(IoErrorMessage(IoError::AccessDenied));
     }
+    try {
+        m_lease.emplace(m_fd);
+    } catch (...) {
+        ::close(m_fd);
+        throw;
+    }
 }
 
 DataFile::~DataFile() {
+    m_lease.reset();
     ::close(m_fd);
 }
 
-bool DataFile::Fill() {
-    while (m_pos == m_end) {
-        if (m_atEnd) {
-            return false;
-        }
-        const ssize_t count = ::read(m_fd, m_block.data(), m_block.size());
+std::size_t DataFile::ReadBytes(char* buffer, std::size_t size) {
+    for (;;) {
+        const ssize_t count = ::read(m_fd, buffer, size);
         if (count < 0) {
             if (errno == EINTR) {
                 continue;
@@ -108,11 +133,30 @@ bool DataFile::Fill() {
             throw SearchError(SystemErrorMessage(errno, m_path));
         }
         if (count == 0) {
+            // The end of the file, for both ways of reading it; a file written to meanwhile
+            // ends the read with a failure before its last line is used.
+            m_lease->CheckUnchanged();
+            return 0;
+        }
+        return static_cast<std::size_t>(count);
+    }
+}
+
+bool DataFile::Fill() {
+    while (m_pos == m_end) {
+        if (m_atEnd) {
+            return false;
+        }
+        if (m_block.empty()) {
+            m_block.resize(m_blockSize);
+        }
+        const std::size_t count = ReadBytes(m_block.data(), m_block.size());
+        if (count == 0) {
             m_atEnd = true;
             return false;
         }
         m_pos = 0;
-        m_end = static_cast<std::size_t>(count);
+        m_end = count;
     }
     return true;
 }

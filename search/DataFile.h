@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "ReadLease.h"
 
 /// The byte that divides a directory line into fields.
 inline constexpr char FieldSeparator = ',';
@@ -19,6 +22,9 @@ std::string DataFilePath();
 /// field. The field ends early at a NUL byte.
 std::string_view ExtractField(std::string_view line, char separator, int index);
 
+/// Fields 0 to count - 1 of line in one pass, each exactly as ExtractField gives it.
+void ExtractFields(std::string_view line, char separator, std::string_view* fields, int count);
+
 /// Reads the directory file record by record, one block at a time. A record ends at CR (with one
 /// LF right after it belonging to the line end); a lone LF is data; Ctrl-Z ends the data.
 class DataFile {
@@ -26,8 +32,8 @@ public:
     /// Block size of the reads; memory use is one block plus the longest line.
     static constexpr std::size_t DefaultBlockSize = 64 * 1024;
 
-    /// Opens path for reading. Throws SearchError when it cannot be opened or is not a regular
-    /// file.
+    /// Opens path for reading and holds a read lease on it until it is closed. Throws SearchError
+    /// when it cannot be opened, is not a regular file or is open for writing elsewhere.
     explicit DataFile(const std::string& path, std::size_t blockSize = DefaultBlockSize);
     ~DataFile();
     DataFile(const DataFile&) = delete;
@@ -37,12 +43,19 @@ public:
     /// a read error.
     bool ReadLine(std::string& line);
 
+    /// Reads up to size raw bytes of the file into buffer, for scans that divide lines
+    /// themselves; returns 0 at the end of the file. Throws SearchError on a read error. Not to be
+    /// mixed with ReadLine on one DataFile.
+    std::size_t ReadBytes(char* buffer, std::size_t size);
+
 private:
     bool Fill();
 
     std::string m_path;
     int m_fd = -1;
-    std::vector<char> m_block;
+    std::optional<ReadLease> m_lease;
+    std::size_t m_blockSize;
+    std::vector<char> m_block;  // ReadLine's block, made on first use
     std::size_t m_pos = 0;
     std::size_t m_end = 0;
     bool m_atEnd = false;

@@ -1,5 +1,6 @@
 #include "Matching.h"
 
+#include "ByteSearch.h"
 #include "DataFile.h"
 
 namespace {
@@ -13,8 +14,7 @@ bool FieldEquals(std::string_view line, int index, std::string_view condition) {
 }
 
 bool FieldContains(std::string_view line, int index, std::string_view condition) {
-    return condition.empty() ||
-           ExtractField(line, FieldSeparator, index).find(condition) != std::string_view::npos;
+    return condition.empty() || ContainsBytes(ExtractField(line, FieldSeparator, index), condition);
 }
 
 }  // namespace

@@ -123,6 +123,37 @@ TEST(ExtractField, PicksTheFieldOrNothing) {
     }
 }
 
+// The one-pass split must give every field ExtractField gives: the table's lines and every line of
+// up to six bytes over comma, NUL and a letter.
+TEST(ExtractFields, EqualsExtractFieldForEachIndex) {
+    std::vector<std::string> lines;
+    for (const auto& c : FieldCases) {
+        lines.push_back(c.line);
+    }
+    const char alphabet[] = {',', '\0', 'a'};
+    for (int length = 0; length <= 6; ++length) {
+        int combinations = 1;
+        for (int i = 0; i < length; ++i) {
+            combinations *= 3;
+        }
+        for (int n = 0; n < combinations; ++n) {
+            std::string line;
+            for (int i = 0, rest = n; i < length; ++i, rest /= 3) {
+                line += alphabet[rest % 3];
+            }
+            lines.push_back(line);
+        }
+    }
+    for (const std::string& line : lines) {
+        std::string_view fields[4];
+        ExtractFields(line, ',', fields, 4);
+        for (int index = 0; index < 4; ++index) {
+            EXPECT_EQ(fields[index], ExtractField(line, ',', index))
+                << "line '" << line << "' index " << index;
+        }
+    }
+}
+
 TEST(DataFilePath, IsBesideTheExecutable) {
     char exe[4096];
     const auto length = ::readlink("/proc/self/exe", exe, sizeof exe - 1);

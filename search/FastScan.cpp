@@ -1,0 +1,188 @@
+#include "FastScan.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "ByteSearch.h"
+
+namespace {
+
+constexpr char CarriageReturn = '\r';
+constexpr char LineFeed = '\n';
+constexpr char CtrlZ = '\x1A';
+
+// A byte buffer that grows with realloc, which moves large blocks by remapping pages instead of
+// copying them, so a very long line never needs its old and new copies side by side.
+class GrowingBuffer {
+public:
+    char* Data() { return m_data.get(); }
+    std::size_t Capacity() const { return m_capacity; }
+
+    void Reserve(std::size_t capacity) {
+        if (capacity <= m_capacity) {
+            return;
+        }
+        capacity = std::max(capacity, m_capacity * 2);
+        void* grown = std::realloc(m_data.get(), capacity);
+        if (grown == nullptr) {
+            throw std::bad_alloc();
+        }
+        static_cast<void>(m_data.release());
+        m_data.reset(static_cast<char*>(grown));
+        m_capacity = capacity;
+    }
+
+private:
+    struct Free {
+        void operator()(char* data) const { std::free(data); }
+    };
+    std::unique_ptr<char, Free> m_data;
+    std::size_t m_capacity = 0;
+};
+
+// The condition whose bytes must occur in every matching line and that occurs in the fewest
+// lines, as far as one can tell without reading: the longest, names before codes on a tie
+// (digits stand in every line). Empty when no condition is set: then every line matches.
+std::string_view TellingCondition(const SearchConditions& conditions) {
+    std::string_view best;
+    // Pointers, so that the list holds the conditions themselves and not copies of them.
+    for (const std::string* condition : {&conditions.branchName, &conditions.bankName,
+                                         &conditions.branchCode, &conditions.bankCode}) {
+        if (condition->size() > best.size()) {
+            best = *condition;
+        }
+    }
+    return best;
+}
+
+const char* FindCr(const char* begin, const char* end) {
+    return static_cast<const char*>(std::memchr(begin, CarriageReturn, end - begin));
+}
+
+const char* FindLastCr(const char* begin, const char* end) {
+    return static_cast<const char*>(::memrchr(begin, CarriageReturn, end - begin));
+}
+
+// The scan of the complete lines of one buffer: [begin, end) starts a line and ends with a CR.
+class LineScan {
+public:
+    LineScan(const SearchConditions& conditions, const MatchReceiver& receiver)
+        : m_conditions(conditions), m_needle(TellingCondition(conditions)), m_receiver(receiver) {}
+
+    void Lines(const char* begin, const char* end) {
+        if (m_needle.empty()) {
+            EveryLine(begin, end);
+        } else {
+            AroundHits(begin, end);
+        }
+    }
+
+    // A line whose end is not a CR: the last one of the data.
+    void LastLine(std::string_view line) { Consider(line); }
+
+private:
+    void Consider(std::string_view line) {
+        if (MatchesConditions(m_conditions.bankCode, m_conditions.bankName, m_conditions.branchCode,
+                              m_conditions.branchName, line)) {
+            m_receiver(line);
+        }
+    }
+
+    // The start of the line after the one ending at the CR at cr; end is one past a CR, so an LF
+    // right after cr is always inside the buffer when another line follows.
+    static const char* NextLine(const char* cr, const char* end) {
+        const char* next = cr + 1;
+        return next < end && *next == LineFeed ? next + 1 : next;
+    }
+
+    void EveryLine(const char* pos, const char* end) {
+        while (pos < end) {
+            const char* cr = FindCr(pos, end);
+            Consider({pos, static_cast<std::size_t>(cr - pos)});
+            pos = NextLine(cr, end);
+        }
+    }
+
+    void AroundHits(const char* pos, const char* end) {
+        while (pos < end) {
+            const char* hit = FindBytes(pos, end, m_needle);
+            if (hit == nullptr) {
+                return;
+            }
+            // Lines before the hit's line hold no occurrence, so they cannot match.
+            const char* start = pos;
+            if (const char* cr = FindLastCr(pos, hit)) {
+                start = NextLine(cr, end);
+            }
+            if (hit < start) {
+                // The hit began on the LF of a CR LF: it belongs to no line.
+                pos = start;
+                continue;
+            }
+            const char* cr = FindCr(hit, end);
+            Consider({start, static_cast<std::size_t>(cr - start)});
+            pos = NextLine(cr, end);
+        }
+    }
+
+    const SearchConditions& m_conditions;
+    std::string_view m_needle;
+    const MatchReceiver& m_receiver;
+};
+
+}  // namespace
+
+void ScanMatchingLines(DataFile& file, const SearchConditions& conditions, std::size_t blockSize,
+                       const MatchReceiver& receiver) {
+    blockSize = std::max<std::size_t>(blockSize, 1);
+    LineScan scan(conditions, receiver);
+    GrowingBuffer buffer;
+    // [begin, length) of the buffer is the line read so far, with no CR in it.
+    std::size_t begin = 0;
+    std::size_t length = 0;
+    // The last line ended at the last byte read, so an LF that comes next belongs to its end.
+    bool lfMayFollow = false;
+    for (;;) {
+        if (begin > 0) {
+            std::memmove(buffer.Data(), buffer.Data() + begin, length - begin);
+            length -= begin;
+            begin = 0;
+        }
+        buffer.Reserve(length + blockSize);
+        const std::size_t count = file.ReadBytes(buffer.Data() + length, blockSize);
+        const char* const data = buffer.Data();
+        const std::size_t fresh = length;
+        length += count;
+        bool atEnd = count == 0;
+        if (const void* ctrlZ = std::memchr(data + fresh, CtrlZ, count)) {
+            length = static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - data);
+            atEnd = true;
+        }
+        if (lfMayFollow && length > begin) {
+            lfMayFollow = false;
+            if (data[begin] == LineFeed) {
+                ++begin;
+            }
+        }
+        const std::size_t searchFrom = std::max(fresh, begin);
+        if (const char* lastCr = FindLastCr(data + searchFrom, data + length)) {
+            const char* linesEnd = lastCr + 1;
+            scan.Lines(data + begin, linesEnd);
+            begin = static_cast<std::size_t>(linesEnd - data);
+            if (begin < length) {
+                begin += data[begin] == LineFeed ? 1 : 0;
+            } else {
+                lfMayFollow = true;
+            }
+        }
+        if (atEnd) {
+            if (length > begin) {
+                scan.LastLine({data + begin, length - begin});
+            }
+            return;
+        }
+    }
+}

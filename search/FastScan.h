@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string_view>
+
+#include "DataFile.h"
+#include "Matching.h"
+
+/// Receives one line (without its line end) that passed the conditions.
+using MatchReceiver = std::function<void(std::string_view line)>;
+
+/// Reads file to its end (or its first Ctrl-Z) in blocks of blockSize bytes and hands every line
+/// that passes conditions on to receiver, in file order; the lines are the ones DataFile::ReadLine
+/// gives. Lines are only divided around places where the most telling condition occurs, so lines
+/// that cannot match are never copied. Stops at once, reading nothing more, when receiver throws.
+/// Memory is one block plus the longest line, each at most doubled.
+void ScanMatchingLines(DataFile& file, const SearchConditions& conditions, std::size_t blockSize,
+                       const MatchReceiver& receiver);

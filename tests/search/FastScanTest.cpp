@@ -1,0 +1,232 @@
+#include "FastScan.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "SearchError.h"
+#include "SearchRun.h"
+#include "TempDir.h"
+
+namespace {
+
+struct Outcome {
+    std::vector<ResultRow> rows;
+    int count = -1;
+    std::string failure;  // CP932; empty when the run succeeded
+    int failureRowCount = -1;
+
+    bool operator==(const Outcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
+    out << outcome.rows.size() << " rows, count " << outcome.count << ", failure '"
+        << outcome.failure << "' after " << outcome.failureRowCount;
+    return out;
+}
+
+struct Query {
+    std::string_view bankCode, bankName, branchCode, branchName;
+};
+
+Outcome Search(const std::string& path, const Query& query, const ScanOptions& options) {
+    Outcome outcome;
+    try {
+        outcome.count = RunSearch(
+            path, query.bankCode, query.bankName, query.branchCode, query.branchName,
+            [&](int number, const ResultRow& row) {
+                EXPECT_EQ(number, static_cast<int>(outcome.rows.size()));
+                outcome.rows.push_back(row);
+            },
+            options);
+    } catch (const SearchError& error) {
+        outcome.failure = error.what();
+        outcome.failureRowCount = error.RowCount();
+    }
+    return outcome;
+}
+
+// ｼﾝｼﾞﾕｸ, ｼﾝ, ｱｲ, ﾐｽﾞﾎ in CP932.
+const std::string Shinjuku = "\xBC\xDD\xBC\xDE\xD5\xB8";
+const std::string Shin = "\xBC\xDD";
+const std::string Ai = "\xB1\xB2";
+const std::string Mizuho = "\xD0\xBD\xDE\xCE";
+
+const Query Queries[] = {
+    {"", "", "", ""},
+    {"", "", "", Shinjuku},
+    {"", "", "", Shin},
+    {"0001", "", "", ""},
+    {"1", "", "", ""},
+    {"", Mizuho, "005", ""},
+    {"0005", "", "", Shin},
+    {"", "", "", "\n"},
+    {"", "", "", std::string_view("\n1", 2)},
+    {"", "", "", "1\r"},
+    {"", Ai, "", ""},
+    {"", "-", "", "\xB0"},
+    {"", "", "", std::string_view("\0", 1)},
+    {"", "\x1A", "", ""},
+    {"9999", "", "", ""},
+};
+
+// Files where lines, line ends, Ctrl-Z and NUL fall in awkward places for a block-wise scan.
+const std::string Files[] = {
+    "",
+    "\x1A",
+    "\r\n",
+    "\r\r\r",
+    "0001," + Mizuho + ",001," + Shinjuku + "\r\n0001," + Mizuho + ",005," + Shin + "\r\n",
+    "0001," + Mizuho + ",001," + Shinjuku + "\r\n\r\n0005,A,2," + Shinjuku + "\r\n",
+    "0005,A,1," + Shin + "\n1\r\n0005,B,2,\n1" + Shin + "\r\r\n1,C,3," + Shinjuku,
+    "1,A,1,B\n\r\n\n0005,X,1," + Shin + "\r\x1A" + "0001,A,1," + Shinjuku + "\r\n",
+    "0001,A,1," + Shin + "\x1A\r\n0001,B,1," + Shin,
+    std::string("0001,\0") + Ai + ",1," + Shin + "\r\n0001," + Ai + "\0,2,\0" + Shin + "\r\n" +
+        std::string("0001,\0,3,") + Ai + "\r",
+    "0001," + Ai + ",x," + Shin + "\r\n0001," + Ai + ",7," + Shinjuku + "\r\n",
+    "0001," + Mizuho + ",005,ok\r\n 0005," + Mizuho + ",005,no\r\n0005," + Mizuho + ",005,last",
+    "\n0001," + Ai + ",\n,\n1\r\n\n1\r1,-,2,\xB0\r\n",
+};
+
+const std::size_t BlockSizes[] = {1, 2, 3, 7, 64 * 1024};
+
+class FastScanTest : public ::testing::Test {
+protected:
+    // Every query on the file, both ways, with the fast scan's blocks of every given size.
+    void ExpectPathsAgree(const std::string& bytes, const std::vector<std::size_t>& blockSizes) {
+        const std::string path = m_dir.Write("BankData.csv", bytes);
+        for (const Query& query : Queries) {
+            const Outcome plain =
+                Search(path, query, {DataFile::DefaultBlockSize, ScanPath::Plain});
+            for (const std::size_t blockSize : blockSizes) {
+                EXPECT_EQ(Search(path, query, {blockSize, ScanPath::Fast}), plain)
+                    << "block " << blockSize << " query '" << query.bankCode << "' '"
+                    << query.bankName << "' '" << query.branchCode << "' '" << query.branchName
+                    << "' file '" << bytes << "'";
+                EXPECT_EQ(Search(path, query, {blockSize, ScanPath::Plain}), plain)
+                    << "plain block " << blockSize;
+            }
+        }
+    }
+
+    TempDir m_dir;
+};
+
+TEST_F(FastScanTest, AgreesWithThePlainPathForEveryBlockSize) {
+    for (const std::string& bytes : Files) {
+        ExpectPathsAgree(bytes, {std::begin(BlockSizes), std::end(BlockSizes)});
+    }
+}
+
+TEST_F(FastScanTest, AgreesWithABlockBoundaryAtEveryByte) {
+    const std::string& bytes = Files[7];
+    std::vector<std::size_t> sizes;
+    for (std::size_t size = 1; size <= bytes.size() + 1; ++size) {
+        sizes.push_back(size);
+    }
+    ExpectPathsAgree(bytes, sizes);
+}
+
+// Random files of directory-like lines whose bytes, line ends and conditions come from a small
+// alphabet, with now and then a stray byte, compared between both paths.
+TEST_F(FastScanTest, AgreesOnGeneratedFiles) {
+    const std::string alphabet = std::string(",\r\n\x1A\x00 0125", 10) + "\xB1\xB2\xB0\xAF\xDE";
+    std::mt19937 random(20261218);
+    const auto below = [&](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+    };
+    const auto pick = [&](std::string_view from, std::size_t maxLength) {
+        std::string bytes(below(maxLength + 1), ' ');
+        for (char& c : bytes) {
+            c = from[below(from.size())];
+        }
+        return bytes;
+    };
+    const std::string_view digits = "0125";
+    const std::string_view kana = "\xB1\xB2\xB0\xAF\xDE-";
+    const std::string_view lineEnds[] = {"\r\n", "\r\n", "\r", "\n", "\r\r\n"};
+    const std::string path = m_dir.File("BankData.csv");
+    for (int round = 0; round < 500; ++round) {
+        std::string bytes;
+        for (std::size_t line = below(12); line > 0; --line) {
+            bytes +=
+                pick(digits, 2) + "," + pick(kana, 3) + "," + pick(digits, 2) + "," + pick(kana, 3);
+            if (below(4) == 0) {
+                bytes += pick(alphabet, 3);
+            }
+            bytes += lineEnds[below(std::size(lineEnds))];
+        }
+        // Conditions are pieces of the file, so that lines match.
+        const auto condition = [&] {
+            if (below(2) == 0 || bytes.empty()) {
+                return std::string();
+            }
+            const std::size_t at = below(bytes.size());
+            return bytes.substr(at, 1 + below(3));
+        };
+        m_dir.Write("BankData.csv", bytes);
+        const std::string c[4] = {condition(), condition(), condition(), condition()};
+        const Query query{c[0], c[1], c[2], c[3]};
+        const Outcome plain = Search(path, query, {DataFile::DefaultBlockSize, ScanPath::Plain});
+        for (const std::size_t blockSize : BlockSizes) {
+            ASSERT_EQ(Search(path, query, {blockSize, ScanPath::Fast}), plain)
+                << "round " << round << " block " << blockSize;
+        }
+    }
+}
+
+// After the scan stops, the file's next bytes are the ones after the last block it read: it read
+// no further than the block holding the Ctrl-Z or the failing line.
+TEST_F(FastScanTest, ReadsNothingAfterACtrlZOrAFailure) {
+    struct StopCase {
+        const char* name;
+        std::string bytes;
+        bool failAtMatch;
+        std::size_t blockSize;
+        std::string unread;
+    };
+    const StopCase cases[] = {
+        {"Ctrl-Z",
+         "1,A\r\n2\x1A"
+         "3456789",
+         false, 4, "456789"},
+        {"Ctrl-Z at a block's start",
+         "1,A\r\n\x1A"
+         "3456789",
+         false, 5, "789"},
+        {"failure", "1,A\r\n2,B\r\n3,A\r\nxyz", true, 3, "\n3,A\r\nxyz"},
+    };
+    for (const StopCase& c : cases) {
+        const std::string path = m_dir.Write("BankData.csv", c.bytes);
+        DataFile file(path);
+        const SearchConditions conditions{"", "", "", ""};
+        try {
+            ScanMatchingLines(file, conditions, c.blockSize, [&](std::string_view line) {
+                if (c.failAtMatch && line.size() > 2 && line[2] == 'B') {
+                    throw SearchError("stop");
+                }
+            });
+            EXPECT_FALSE(c.failAtMatch) << c.name;
+        } catch (const SearchError&) {
+            EXPECT_TRUE(c.failAtMatch) << c.name;
+        }
+        std::string rest(64, '\0');
+        rest.resize(file.ReadBytes(rest.data(), rest.size()));
+        EXPECT_EQ(rest, c.unread) << c.name;
+    }
+}
+
+// A line far longer than a block, with the condition at its very end.
+TEST_F(FastScanTest, LongLineAcrossManyBlocks) {
+    const std::string name(100000, '\xB1');
+    const std::string bytes = "1,A\r\n2,B,3," + name + Shinjuku + "\r\n4,C,5," + Shin;
+    const std::string path = m_dir.Write("BankData.csv", bytes);
+    for (const std::size_t blockSize : {std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
+        const Outcome fast = Search(path, {"", "", "", Shinjuku}, {blockSize, ScanPath::Fast});
+        ASSERT_EQ(fast.count, 1) << blockSize;
+        EXPECT_EQ(fast.rows[0].branchName, name + Shinjuku);
+    }
+}
+
+}  // namespace
