@@ -11,8 +11,9 @@ set(CPACK_PACKAGE_CONTACT ${MITSUKETAROU_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Japanese bank and branch code lookup (ミツケタロウ)")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "A small single-window tool for looking up Japanese bank and branch codes by code or by\n"
-    "name in half-width katakana. It ships the zengin-code directory of all banks and branches\n"
-    "(MIT licence) and an importer with a refresh script that bring it up to date.")
+    "name, typed in half-width katakana or romaji. It ships the zengin-code directory of all\n"
+    "banks and branches (MIT licence) and an importer with a refresh script that bring it up\n"
+    "to date.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # The packaged directory carries the same stamp as the build's copy, whatever time zone the
 # package is made in: the closing notice recognises the shipped snapshot by it.

@@ -9,7 +9,8 @@ packages=(
     nlohmann-json3-dev libarchive-dev dpkg-dev
     qt6-base-dev qt6-qpa-plugins libgl-dev
     fonts-ipafont-gothic
-    xvfb xauth xdotool x11-utils imagemagick
+    xvfb xauth xdotool x11-utils imagemagick xclip
+    clang libclang-rt-14-dev libfuzzer-14-dev strace util-linux
     dbus at-spi2-core python3-gi gir1.2-atspi-2.0 procps
     clang-format-14 tzdata libxcb1-dev
     hyperfine time

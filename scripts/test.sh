@@ -21,7 +21,7 @@ echo "== Formatting =="
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
     mapfile -t sources < <(git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h')
 else
-    mapfile -t sources < <(find . -path ./build -prune -o -path ./build-asan -prune -o \
+    mapfile -t sources < <(find . -path ./build -prune -o -path ./build-asan -prune -o -path ./build-fuzz -prune -o \
         \( -name '*.cpp' -o -name '*.h' \) -type f -print)
 fi
 clang-format-14 --dry-run --Werror "${sources[@]}"
@@ -32,3 +32,5 @@ echo "== Sanitizer build =="
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
 run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DMITSUKETAROU_SANITIZE=ON
+echo "== Fuzzers (a short bounded run each) =="
+bash fuzz/run.sh "${MITSUKETAROU_FUZZ_SECONDS:-25}"

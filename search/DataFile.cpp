@@ -110,9 +110,16 @@ DataFile::DataFile(const std::string& path, std::size_t blockSize)
         ::close(m_fd);
         throw SearchError(IoErrorMessage(IoError::AccessDenied));
     }
+    try {
+        m_lease.emplace(m_fd);
+    } catch (...) {
+        ::close(m_fd);
+        throw;
+    }
 }
 
 DataFile::~DataFile() {
+    m_lease.reset();
     ::close(m_fd);
 }
 
@@ -126,7 +133,9 @@ std::size_t DataFile::ReadBytes(char* buffer, std::size_t size) {
             throw SearchError(SystemErrorMessage(errno, m_path));
         }
         if (count == 0) {
-            // The end of the file, for both ways of reading it.
+            // The end of the file, for both ways of reading it; a file written to meanwhile
+            // ends the read with a failure before its last line is used.
+            m_lease->CheckUnchanged();
             return 0;
         }
         return static_cast<std::size_t>(count);

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "ReadLease.h"
 
 /// The byte that divides a directory line into fields.
 inline constexpr char FieldSeparator = ',';
@@ -29,8 +32,8 @@ public:
     /// Block size of the reads; memory use is one block plus the longest line.
     static constexpr std::size_t DefaultBlockSize = 64 * 1024;
 
-    /// Opens path for reading. Throws SearchError when it cannot be opened or is not a regular
-    /// file.
+    /// Opens path for reading and holds a read lease on it until it is closed. Throws SearchError
+    /// when it cannot be opened, is not a regular file or is open for writing elsewhere.
     explicit DataFile(const std::string& path, std::size_t blockSize = DefaultBlockSize);
     ~DataFile();
     DataFile(const DataFile&) = delete;
@@ -50,6 +53,7 @@ private:
 
     std::string m_path;
     int m_fd = -1;
+    std::optional<ReadLease> m_lease;
     std::size_t m_blockSize;
     std::vector<char> m_block;  // ReadLine's block, made on first use
     std::size_t m_pos = 0;

@@ -44,6 +44,13 @@ IoError NotFoundError(const std::string& path) {
     return IsFolder(folder) ? IoError::FileNotFound : IoError::PathNotFound;
 }
 
+// I/O エラー (n)
+std::string NumberedIoErrorMessage(int number) {
+    std::string message = GetMessages().otherError;
+    message.replace(message.find("%d"), 2, std::to_string(number));
+    return message;
+}
+
 }  // namespace
 
 std::string IoErrorMessage(IoError error) {
@@ -57,6 +64,8 @@ std::string IoErrorMessage(IoError error) {
             return messages.tooManyOpenFiles;
         case IoError::AccessDenied:
             return messages.accessDenied;
+        case IoError::SharingViolation:
+            return NumberedIoErrorMessage(static_cast<int>(error));
     }
     return {};
 }
@@ -78,10 +87,10 @@ std::string SystemErrorMessage(int err, const std::string& path) {
         case EPERM:
         case EISDIR:
             return IoErrorMessage(IoError::AccessDenied);
-        default: {
-            std::string message = GetMessages().otherError;
-            message.replace(message.find("%d"), 2, std::to_string(err));
-            return message;
-        }
+        case EAGAIN:
+            // Refused for now because another process holds the file (a write lease).
+            return IoErrorMessage(IoError::SharingViolation);
+        default:
+            return NumberedIoErrorMessage(err);
     }
 }

@@ -8,6 +8,7 @@ enum class IoError {
     PathNotFound = 3,
     TooManyOpenFiles = 4,
     AccessDenied = 5,
+    SharingViolation = 32,
 };
 
 /// The user's message (CP932) for one of the reader's failures.

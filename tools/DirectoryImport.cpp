@@ -184,11 +184,16 @@ PackageFiles ReadPackageArchive(const std::string& path) {
     if (!reader) {
         throw ImportError("アーカイブを読む準備ができません");
     }
+    // npm packs a compressed tar and nothing else. With every format allowed, any text file
+    // (banks.json, zengin-data.js named by mistake) reads as an mtree list and fails with a
+    // message about mtree keywords.
     archive_read_support_filter_all(reader.get());
-    archive_read_support_format_all(reader.get());
+    archive_read_support_format_tar(reader.get());
     if (archive_read_open_filename(reader.get(), path.c_str(), 64 * 1024) != ARCHIVE_OK) {
         throw ImportError(path +
-                          " をパッケージとして開けません: " + archive_error_string(reader.get()));
+                          " をパッケージとして開けません: " + archive_error_string(reader.get()) +
+                          "\n(npm pack で得た zengin-code-*.tgz か、その展開先のフォルダーを"
+                          "指定してください)");
     }
     PackageFiles files;
     archive_entry* entry = nullptr;
@@ -472,6 +477,11 @@ void WriteDirectoryFile(const std::string& targetPath, std::string_view bytes) {
     }
     struct stat old {};
     const bool replacing = ::stat(target.c_str(), &old) == 0;
+    // Only a file is replaced: renaming over a device, a pipe or a socket would put the
+    // directory where the node was (as root, even over /dev/null).
+    if (replacing && !S_ISREG(old.st_mode)) {
+        throw ImportError(target.string() + " はふつうのファイルではありません");
+    }
 
     std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(temporary.data());

@@ -96,6 +96,11 @@ int main(int argc, char** argv) {
     if (!source) {
         return UsageError("SOURCE を指定してください");
     }
+    // An empty argument (an unset variable in a script) names no file: without this check an
+    // empty TARGET is written as a temporary file and then fails with a message about "".
+    if (source->empty() || (target && target->empty())) {
+        return UsageError(source->empty() ? "SOURCE が空です" : "TARGET が空です");
+    }
     if (!target) {
         target = DataFilePath();
         if (target->empty()) {

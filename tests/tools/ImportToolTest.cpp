@@ -179,6 +179,22 @@ TEST(ImportTool, ReplacesTheTargetKeepingItsModeAndLinks) {
               (std::vector<std::string>{"BankData.csv", "link.csv", "package"}));
 }
 
+TEST(ImportTool, RefusesToReplaceWhatIsNotAFile) {
+    TempDir dir;
+    const std::string source = WritePackageFolder(dir);
+    const std::string pipe = dir.File("BankData.csv");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+
+    const ProgramResult result = Import({source, pipe});
+    EXPECT_EQ(result.status, 1) << result.out;
+    EXPECT_NE(result.err.find(pipe + " はふつうのファイルではありません"), std::string::npos)
+        << result.err;
+    struct stat st {};
+    ASSERT_EQ(::lstat(pipe.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"BankData.csv", "package"}));
+}
+
 TEST(ImportTool, DryRunWritesNothing) {
     TempDir dir;
     const std::string source = WritePackageArchive(dir);
@@ -300,20 +316,32 @@ TEST(ImportTool, UnwritableFolderSaysWhatToDoAndLosesNothing) {
 }
 
 TEST(ImportTool, UsageErrors) {
-    const std::vector<std::string> cases[] = {{}, {"--frobnicate", "x"}, {"a", "b", "c"}};
+    const std::vector<std::string> cases[] = {
+        {}, {"--frobnicate", "x"}, {"a", "b", "c"}, {"", "x"}, {DATA_PACKAGE, ""}};
     for (const auto& args : cases) {
         const ProgramResult result = Import(args);
-        EXPECT_EQ(result.status, 2) << (args.empty() ? "" : args[0]);
+        EXPECT_EQ(result.status, 2) << (args.empty() ? "" : args[0]) << result.err;
         EXPECT_NE(result.err.find("使い方: mitsuketarou-import"), std::string::npos);
     }
     TempDir dir;
     const ProgramResult missing = Import({dir.File("nothing.tgz"), dir.File("BankData.csv")});
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("nothing.tgz がありません"), std::string::npos) << missing.err;
-    const ProgramResult notPackage =
-        Import({dir.Write("x.tgz", "not an archive"), dir.File("BankData.csv")});
-    EXPECT_EQ(notPackage.status, 1);
-    EXPECT_FALSE(fs::exists(dir.File("BankData.csv")));
+    // Files that are not a package, among them the text files of the package itself.
+    const std::pair<const char*, std::string> notPackages[] = {
+        {"x.tgz", "not an archive"},
+        {"banks.json", R"({"0001": {"code": "0001", "kana": "ミズホ"}})"},
+        {"zengin-data.js", ZenginDataJs()},
+    };
+    for (const auto& [name, bytes] : notPackages) {
+        const ProgramResult notPackage = Import({dir.Write(name, bytes), dir.File("BankData.csv")});
+        EXPECT_EQ(notPackage.status, 1) << name;
+        EXPECT_NE(notPackage.err.find(std::string(name) + " をパッケージとして開けません"),
+                  std::string::npos)
+            << notPackage.err;
+        EXPECT_NE(notPackage.err.find("zengin-code-*.tgz"), std::string::npos) << notPackage.err;
+        EXPECT_FALSE(fs::exists(dir.File("BankData.csv")));
+    }
 }
 
 // The shipped directory is the importer's output for the package kept beside it, byte for byte.

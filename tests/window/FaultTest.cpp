@@ -1,0 +1,473 @@
+// Faults and bad files as the window meets them: each failure reaches the error box with its
+// message, and the window is ready for the next search afterwards.
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <malloc.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTimer>
+#include <QtTest>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "DataFile.h"
+#include "Main.h"
+#include "Seams.h"
+#include "Sjis.h"
+
+namespace {
+
+// Set in a copy of this program that runs the missing-folder case by itself.
+constexpr char MissingFolderRun[] = "MITSUKETAROU_MISSING_FOLDER_RUN";
+
+constexpr std::string_view GoodLines = "0001,ﾐｽﾞﾎ,001,ﾎﾝﾃﾝ\r\n0005,ﾐﾂﾋﾞｼ,002,ﾏﾙﾉｳﾁ\r\n";
+
+QString U(std::string_view cp932) {
+    return ToQString(cp932);
+}
+
+void WriteBytes(const std::string& bytes) {
+    std::ofstream out(DataFilePath(), std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void RemoveData() {
+    std::error_code ignored;
+    std::filesystem::remove_all(DataFilePath(), ignored);
+}
+
+int OpenDescriptors() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/fd")) {
+        ++count;
+    }
+    return count;
+}
+
+#ifdef __SANITIZE_ADDRESS__
+// The sanitizer's allocator says what it holds for the program (its header is not installed).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+// Bytes of heap in use: what the allocator hands out and has not had back.
+std::size_t HeapInUse() {
+#ifdef __SANITIZE_ADDRESS__
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+// Whether /proc/locks shows a lease on the file at path.
+bool Leased(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return false;
+    }
+    std::ifstream locks("/proc/locks");
+    const std::string inode = ":" + std::to_string(info.st_ino) + " ";
+    for (std::string line; std::getline(locks, line);) {
+        if (line.find("LEASE") != std::string::npos && line.find(inode) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A fault set up around one search: Arrange before it, Restore after it.
+enum class Fault {
+    MissingFile,
+    DirectoryOfThatName,
+    Fifo,
+    NoReadPermission,
+    TooManyOpenFiles,
+    OpenForWriting,
+    NotAnInteger,
+    MarkupAndEscapes,
+};
+
+}  // namespace
+
+class FaultTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void faultIsReportedAndTheWindowIsReady_data();
+    void faultIsReportedAndTheWindowIsReady();
+    void missingFolder();
+    void missingFolderRun();
+    void fileChangedDuringTheReadGivesTheFileAsOpened_data();
+    void fileChangedDuringTheReadGivesTheFileAsOpened();
+    void longLineIsReadWhole();
+    void undecodableBytesAndControlsShowAsTextAndMatchByBytes();
+    void errorBoxShowsMarkupAsPlainText();
+    void manySearchesKeepDescriptorsAndMemory();
+
+private:
+    void Search() { QTest::mouseClick(m_form->BitBtn2, Qt::LeftButton); }
+    QString Cell(int col, int row) const { return U(m_form->StringGrid1->Cells(col, row)); }
+    void CheckReady();
+    void InstallHook();
+
+    TApplication m_application;
+    TMainForm* m_form = nullptr;
+    std::vector<ShownDialog> m_shown;
+    bool m_cursorRestored = false;
+    bool m_plainText = false;
+    QWidget* m_focusAtReport = nullptr;
+    std::vector<int> m_fillers;
+    rlimit m_limit{};
+    int m_writer = -1;
+};
+
+void FaultTest::initTestCase() {
+    Application->Initialize();
+    Application->SetTitle(Sjis("ミツケタロウ"));
+    InstallHook();
+}
+
+void FaultTest::InstallHook() {
+    SetDialogHook([this](const ShownDialog& dialog) {
+        m_shown.push_back(dialog);
+        m_plainText = dialog.box != nullptr && dialog.box->textFormat() == Qt::PlainText;
+        m_cursorRestored = QGuiApplication::overrideCursor() == nullptr;
+        m_focusAtReport = QApplication::focusWidget();
+    });
+}
+
+void FaultTest::init() {
+    m_shown.clear();
+    RemoveData();
+    WriteBytes(Sjis(GoodLines));
+    Application->CreateForm(m_form);
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_form));
+}
+
+void FaultTest::cleanup() {
+    delete m_form;
+    m_form = nullptr;
+    RemoveData();
+}
+
+// After a failure: a good file searches as usual, with no box.
+void FaultTest::CheckReady() {
+    RemoveData();
+    WriteBytes(Sjis(GoodLines));
+    m_shown.clear();
+    Search();
+    QCOMPARE(m_shown.size(), std::size_t{0});
+    QCOMPARE(U(m_form->Label8->Caption()), QStringLiteral("2 件"));
+    QCOMPARE(Cell(0, 1), QStringLiteral("0005"));
+    QCOMPARE(QApplication::focusWidget(), m_form->BitBtn3);
+}
+
+void FaultTest::faultIsReportedAndTheWindowIsReady_data() {
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("missing file") << Fault::MissingFile
+                                  << QStringLiteral("ファイルが見つかりません.") << 0;
+    QTest::newRow("a folder named BankData.csv")
+        << Fault::DirectoryOfThatName << QStringLiteral("ファイルへのアクセスが拒否されました.")
+        << 0;
+    QTest::newRow("a FIFO") << Fault::Fifo
+                            << QStringLiteral("ファイルへのアクセスが拒否されました.") << 0;
+    QTest::newRow("no read permission")
+        << Fault::NoReadPermission << QStringLiteral("ファイルへのアクセスが拒否されました.") << 0;
+    QTest::newRow("too many open files")
+        << Fault::TooManyOpenFiles << QStringLiteral("オープンしたファイルが多すぎます.") << 0;
+    QTest::newRow("open for writing elsewhere")
+        << Fault::OpenForWriting << QStringLiteral("I/O エラー (32)") << 0;
+    QTest::newRow("code not an integer")
+        << Fault::NotAnInteger << QStringLiteral("'00O2' は整数ではありません.") << 1;
+    QTest::newRow("markup and a terminal escape")
+        << Fault::MarkupAndEscapes << QStringLiteral("'<b>1</b>\x1B[2J&amp;' は整数ではありません.")
+        << 1;
+}
+
+void FaultTest::faultIsReportedAndTheWindowIsReady() {
+    QFETCH(Fault, fault);
+    QFETCH(QString, message);
+    QFETCH(int, rows);
+    const std::string path = DataFilePath();
+    switch (fault) {
+        case Fault::MissingFile:
+            RemoveData();
+            break;
+        case Fault::DirectoryOfThatName:
+            RemoveData();
+            QVERIFY(std::filesystem::create_directory(path));
+            break;
+        case Fault::Fifo:
+            RemoveData();
+            QCOMPARE(::mkfifo(path.c_str(), 0600), 0);
+            break;
+        case Fault::NoReadPermission:
+            QCOMPARE(::chmod(path.c_str(), 0), 0);
+            // Root reads any file, so the search runs as an ordinary user (the saved user id
+            // brings root back afterwards).
+            if (::geteuid() == 0) {
+                QCOMPARE(::setegid(65534), 0);
+                QCOMPARE(::seteuid(65534), 0);
+            }
+            break;
+        case Fault::TooManyOpenFiles: {
+            QCOMPARE(::getrlimit(RLIMIT_NOFILE, &m_limit), 0);
+            rlimit low = m_limit;
+            low.rlim_cur = static_cast<rlim_t>(OpenDescriptors() + 16);
+            QCOMPARE(::setrlimit(RLIMIT_NOFILE, &low), 0);
+            for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) {
+                m_fillers.push_back(fd);
+            }
+            QCOMPARE(errno, EMFILE);
+            break;
+        }
+        case Fault::OpenForWriting:
+            m_writer = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+            QVERIFY(m_writer >= 0);
+            break;
+        case Fault::NotAnInteger:
+            WriteBytes(Sjis("0001,ﾐｽﾞﾎ,001,ﾎﾝﾃﾝ\r\n00O2,ｴｲ,002,ﾎﾝﾃﾝ\r\n0003,ﾋﾞ-,003,ﾎﾝﾃﾝ\r\n"));
+            break;
+        case Fault::MarkupAndEscapes:
+            WriteBytes(Sjis("0001,ﾐｽﾞﾎ,001,ﾎﾝﾃﾝ\r\n<b>1</b>\x1B[2J&amp;,ｴｲ,002,ﾎﾝﾃﾝ\r\n"));
+            break;
+    }
+
+    Search();
+
+    if (fault == Fault::NoReadPermission && ::getuid() == 0) {
+        QCOMPARE(::seteuid(0), 0);
+        QCOMPARE(::setegid(0), 0);
+    }
+    for (const int fd : m_fillers) {
+        ::close(fd);
+    }
+    if (!m_fillers.empty()) {
+        m_fillers.clear();
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &m_limit), 0);
+    }
+    if (m_writer >= 0) {
+        ::close(m_writer);
+        m_writer = -1;
+    }
+
+    QCOMPARE(m_shown.size(), std::size_t{1});
+    QCOMPARE(m_shown.front().kind, ShownDialog::Kind::Error);
+    QCOMPARE(m_shown.front().caption, QStringLiteral("ミツケタロウ"));
+    QCOMPARE(m_shown.front().text, message);
+    QVERIFY2(m_plainText, "the error box would read the file's text as markup");
+    QVERIFY(m_cursorRestored);
+    QCOMPARE(m_focusAtReport, m_form->BitBtn3);
+    QCOMPARE(U(m_form->Label8->Caption()), QString::number(rows) + QStringLiteral(" 件"));
+    QCOMPARE(m_form->StringGrid1->RowCount(), 1);
+    QCOMPARE(Cell(0, 0), rows > 0 ? QStringLiteral("0001") : QString());
+    CheckReady();
+}
+
+// The program's own folder cannot go missing under a test program that stays in it, so a copy of
+// this program runs from a folder that it removes before it searches.
+void FaultTest::missingFolder() {
+    if (qEnvironmentVariableIsSet(MissingFolderRun)) {
+        QSKIP("this is the copy");
+    }
+    QTemporaryDir scratch(QDir::currentPath() + QStringLiteral("/missing-folder-XXXXXX"));
+    QVERIFY(scratch.isValid());
+    const QString folder = scratch.filePath(QStringLiteral("program"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString copy = folder + QStringLiteral("/window_fault_tests");
+    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), copy));
+    QVERIFY(QFile::setPermissions(copy, QFile::ReadOwner | QFile::ExeOwner));
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(MissingFolderRun), QStringLiteral("1"));
+    run.setProcessEnvironment(environment);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(copy, {QStringLiteral("missingFolderRun")});
+    QVERIFY(run.waitForFinished(60000));
+    QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0,
+             run.readAll().constData());
+}
+
+void FaultTest::missingFolderRun() {
+    if (!qEnvironmentVariableIsSet(MissingFolderRun)) {
+        QSKIP("runs in a copy of this program, started by missingFolder");
+    }
+    const std::string path = DataFilePath();
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    std::filesystem::remove_all(folder);
+    Search();
+    QCOMPARE(m_shown.size(), std::size_t{1});
+    QCOMPARE(m_shown.front().text, QStringLiteral("不正なファイル名です."));
+    QCOMPARE(m_focusAtReport, m_form->BitBtn3);
+    QCOMPARE(U(m_form->Label8->Caption()), QStringLiteral("0 件"));
+    // The folder back in its place: the next search finds the file again.
+    QVERIFY(std::filesystem::create_directory(folder));
+    CheckReady();
+}
+
+void FaultTest::fileChangedDuringTheReadGivesTheFileAsOpened_data() {
+    QTest::addColumn<int>("change");
+    QTest::newRow("truncated") << 0;
+    QTest::newRow("grown") << 1;
+    QTest::newRow("replaced by a rename") << 2;
+}
+
+// The search holds a read lease, so a writer waits until the read is over (or, with a rename,
+// changes a name while the search reads the file it opened): the window shows the file as it was
+// when the search opened it.
+void FaultTest::fileChangedDuringTheReadGivesTheFileAsOpened() {
+    QFETCH(int, change);
+    const std::string path = DataFilePath();
+    // Enough lines that the read lasts long enough for the writer to start during it; the first
+    // and the last line are the ones found.
+    const int lines = 400000;
+    {
+        std::string bytes = Sjis("0001,ﾐｽﾞﾎ,001,ﾎﾝﾃﾝ\r\n");
+        for (int i = 0; i < lines; ++i) {
+            bytes += "0002,A,002,B\r\n";
+        }
+        bytes += Sjis("0001,ﾐｽﾞﾎ,999,ｻｲｺﾞ\r\n");
+        WriteBytes(bytes);
+    }
+    m_form->Edit1->SetText("0001");
+    bool changedDuringRead = false;
+    for (int attempt = 0; attempt < 10 && !changedDuringRead; ++attempt) {
+        std::atomic<bool> stop = false;
+        std::atomic<bool> sawLease = false;
+        std::thread writer([&] {
+            while (!stop && !Leased(path)) {
+                std::this_thread::yield();
+            }
+            if (stop) {
+                return;
+            }
+            sawLease = true;
+            if (change == 0) {
+                (void)::truncate(path.c_str(), 10);
+            } else if (change == 1) {
+                std::ofstream(path, std::ios::binary | std::ios::app) << "0001,X,003,Y\r\n";
+            } else {
+                const std::string next = path + ".new";
+                std::ofstream(next, std::ios::binary) << "0001,X,004,Y\r\n";
+                ::rename(next.c_str(), path.c_str());
+            }
+        });
+        m_shown.clear();
+        Search();
+        stop = true;
+        writer.join();
+        QCOMPARE(m_shown.size(), std::size_t{0});
+        QCOMPARE(U(m_form->Label8->Caption()), QStringLiteral("2 件"));
+        QCOMPARE(Cell(2, 0), QStringLiteral("001"));
+        QCOMPARE(Cell(2, 1), QStringLiteral("999"));
+        changedDuringRead = sawLease;
+        if (!changedDuringRead) {
+            continue;
+        }
+        // The change did happen, and the next search sees it.
+        m_shown.clear();
+        Search();
+        const QString expected[] = {QStringLiteral("0 件"), QStringLiteral("3 件"),
+                                    QStringLiteral("1 件")};
+        QCOMPARE(U(m_form->Label8->Caption()), expected[change]);
+    }
+    QVERIFY2(changedDuringRead, "the writer never started while the search was reading");
+}
+
+void FaultTest::longLineIsReadWhole() {
+    std::string bytes = Sjis("0001,ﾐｽﾞﾎ,001,ﾎﾝﾃﾝ,");
+    bytes.append(100 * 1024 * 1024, 'x');
+    bytes += Sjis("\r\n0005,ﾐﾂﾋﾞｼ,002,ﾏﾙﾉｳﾁ\r\n");
+    WriteBytes(bytes);
+    bytes = {};
+    Search();
+    QCOMPARE(m_shown.size(), std::size_t{0});
+    QCOMPARE(U(m_form->Label8->Caption()), QStringLiteral("2 件"));
+    QCOMPARE(Cell(3, 0), QStringLiteral("ﾎﾝﾃﾝ"));
+    QCOMPARE(Cell(3, 1), QStringLiteral("ﾏﾙﾉｳﾁ"));
+}
+
+void FaultTest::undecodableBytesAndControlsShowAsTextAndMatchByBytes() {
+    // A lone lead byte, a lead byte with a bad trail byte, and control characters in the names.
+    const std::string name = "\x82\x20\xFD\x1B[1m\x07";
+    WriteBytes("0001," + name + ",001,\x83\r\n0002,\x82\xA0,002,ok\r\n");
+    m_form->Edit2->SetText("\x1B[1m");
+    Search();
+    QCOMPARE(m_shown.size(), std::size_t{0});
+    QCOMPARE(U(m_form->Label8->Caption()), QStringLiteral("1 件"));
+    QCOMPARE(m_form->StringGrid1->Cells(1, 0), name);
+    const QAbstractItemModel* model = m_form->StringGrid1->model();
+    QCOMPARE(model->data(model->index(0, 1)).toString(),
+             QStringLiteral("\uFFFD \uFFFD\x1B[1m\x07"));
+    QCOMPARE(model->data(model->index(0, 3)).toString(), QStringLiteral("\uFFFD"));
+}
+
+// The real error box, not the test seam: the failure's text must stay plain text.
+void FaultTest::errorBoxShowsMarkupAsPlainText() {
+    WriteBytes("<b>x</b>\x1B[2J,a,1,b\r\n");
+    SetDialogHook({});
+    QString shownText;
+    Qt::TextFormat format = Qt::AutoText;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shownText = box->text();
+            format = box->textFormat();
+            box->accept();
+        }
+    });
+    poll.start(10);
+    Search();
+    poll.stop();
+    InstallHook();
+    QCOMPARE(shownText, QStringLiteral("'<b>x</b>\x1B[2J' は整数ではありません."));
+    QCOMPARE(format, Qt::PlainText);
+    // The offscreen platform has no window manager to hand activation back after the box.
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form));
+    CheckReady();
+}
+
+void FaultTest::manySearchesKeepDescriptorsAndMemory() {
+    const std::string good = Sjis(std::string(GoodLines));
+    auto searchBoth = [&] {
+        WriteBytes(good);
+        Search();
+        RemoveData();
+        Search();
+    };
+    for (int i = 0; i < 10; ++i) {
+        searchBoth();
+    }
+    const int descriptors = OpenDescriptors();
+    const std::size_t heap = HeapInUse();
+    m_shown.clear();
+    for (int i = 0; i < 100; ++i) {
+        searchBoth();
+    }
+    QCOMPARE(m_shown.size(), std::size_t{100});
+    QCOMPARE(OpenDescriptors(), descriptors);
+    const std::size_t grown = HeapInUse() - std::min(HeapInUse(), heap);
+    QVERIFY2(grown < 64 * 1024, qPrintable(QStringLiteral("the heap grew by %1 bytes").arg(grown)));
+}
+
+QTEST_MAIN(FaultTest)
+#include "FaultTest.moc"
