@@ -36,6 +36,9 @@ inline ProgramResult RunProgram(const std::string& program, const std::vector<st
         ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
+        // Opened while still root, so that nobody can run it from a build tree under a folder
+        // only its owner may enter (a clone in a mktemp -d folder, say).
+        const int image = ::open(program.c_str(), O_PATH | O_CLOEXEC);
         if (asNobody && (::setgid(NobodyId) != 0 || ::setuid(NobodyId) != 0)) {
             ::_exit(126);
         }
@@ -45,7 +48,7 @@ inline ProgramResult RunProgram(const std::string& program, const std::vector<st
             argv.push_back(const_cast<char*>(arg.c_str()));
         }
         argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
+        ::fexecve(image, argv.data(), environ);
         ::_exit(127);
     }
     int status = 0;

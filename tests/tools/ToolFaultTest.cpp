@@ -52,6 +52,9 @@ Result RunTool(const std::vector<std::string>& args, bool asNobody = false,
         ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
+        // Opened while still root, so that nobody can run it from a build tree under a folder
+        // only its owner may enter (a clone in a mktemp -d folder, say).
+        const int image = ::open(SEARCH_TOOL, O_PATH | O_CLOEXEC);
         if (asNobody && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
             ::_exit(126);
         }
@@ -64,7 +67,7 @@ Result RunTool(const std::vector<std::string>& args, bool asNobody = false,
             argv.push_back(const_cast<char*>(arg.c_str()));
         }
         argv.push_back(nullptr);
-        ::execv(SEARCH_TOOL, argv.data());
+        ::fexecve(image, argv.data(), environ);
         ::_exit(127);
     }
     int status = 0;
