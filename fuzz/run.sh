@@ -10,7 +10,7 @@ seconds=${1:-60}
 shift || true
 dir=build-fuzz
 cmake -S . -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DMITSUKETAROU_FUZZ=ON \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DMITSUKETAROU_WERROR=ON >/dev/null
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMITSUKETAROU_WERROR=ON >/dev/null
 cmake --build "$dir" -j "${MITSUKETAROU_JOBS:-6}"
 
 names=("$@")
