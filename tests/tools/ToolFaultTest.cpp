@@ -2,9 +2,7 @@
 // status 1, and nothing on standard output but the rows found before the failure.
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -13,71 +11,27 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <thread>
 #include <vector>
 
+#include "Leases.h"
+#include "RunProgram.h"
 #include "Sjis.h"
 #include "TempDir.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-struct Result {
-    int status = -1;  // exit status; -1 when killed
-    std::string out;
-    std::string err;
-};
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using Result = ProgramResult;
 
 // Runs the tool with args, as the user "nobody" if asked, with NAME=value settings added to its
 // environment, and waits at most 60 s for it; a tool that does not end by then is killed.
 Result RunTool(const std::vector<std::string>& args, bool asNobody = false,
                const std::vector<std::string>& environment = {}) {
-    TempDir capture;
-    const std::string outPath = capture.File("out");
-    const std::string errPath = capture.File("err");
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int in = ::open("/dev/null", O_RDONLY);
-        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(in, 0);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        if (asNobody && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-            ::_exit(126);
-        }
-        for (const auto& variable : environment) {
-            ::putenv(const_cast<char*>(variable.c_str()));
-        }
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(SEARCH_TOOL));
-        for (const auto& arg : args) {
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        }
-        argv.push_back(nullptr);
-        ::execv(SEARCH_TOOL, argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    const auto deadline = Clock::now() + std::chrono::seconds(60);
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (Clock::now() > deadline) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            return {-1, Slurp(outPath), "the tool did not end"};
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(outPath), Slurp(errPath)};
+    Launch launch;
+    launch.asNobody = asNobody;
+    launch.environment = environment;
+    launch.deadline = std::chrono::seconds(60);
+    return RunProgram(SEARCH_TOOL, args, launch);
 }
 
 class ToolFault : public ::testing::Test {
@@ -145,21 +99,6 @@ TEST_F(ToolFault, TooManyOpenFiles) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "オープンしたファイルが多すぎます.\n");
-}
-
-bool Leased(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-        return false;
-    }
-    std::ifstream locks("/proc/locks");
-    const std::string inode = ":" + std::to_string(info.st_ino) + " ";
-    for (std::string line; std::getline(locks, line);) {
-        if (line.find("LEASE") != std::string::npos && line.find(inode) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
 }
 
 // A file truncated, grown or replaced while the tool reads it: the tool answers from the file as

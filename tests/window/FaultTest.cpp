@@ -22,9 +22,11 @@
 #include <vector>
 
 #include "DataFile.h"
+#include "Leases.h"
 #include "Main.h"
 #include "Seams.h"
 #include "Sjis.h"
+#include "WindowData.h"
 
 namespace {
 
@@ -35,16 +37,6 @@ constexpr std::string_view GoodLines = "0001,ﾐｽﾞﾎ,001,ﾎﾝﾃﾝ\r\n00
 
 QString U(std::string_view cp932) {
     return ToQString(cp932);
-}
-
-void WriteBytes(const std::string& bytes) {
-    std::ofstream out(DataFilePath(), std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-void RemoveData() {
-    std::error_code ignored;
-    std::filesystem::remove_all(DataFilePath(), ignored);
 }
 
 int OpenDescriptors() {
@@ -68,22 +60,6 @@ std::size_t HeapInUse() {
 #else
     return mallinfo2().uordblks;
 #endif
-}
-
-// Whether /proc/locks shows a lease on the file at path.
-bool Leased(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-        return false;
-    }
-    std::ifstream locks("/proc/locks");
-    const std::string inode = ":" + std::to_string(info.st_ino) + " ";
-    for (std::string line; std::getline(locks, line);) {
-        if (line.find("LEASE") != std::string::npos && line.find(inode) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
 }
 
 // A fault set up around one search: Arrange before it, Restore after it.

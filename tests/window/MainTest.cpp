@@ -20,6 +20,7 @@
 #include "Sjis.h"
 #include "Texts.h"
 #include "WinApi.h"
+#include "WindowData.h"
 
 namespace {
 
@@ -27,16 +28,9 @@ QString U(std::string_view cp932) {
     return ToQString(cp932);
 }
 
-// The window reads BankData.csv beside the running program, so the fixture goes beside this
-// test program.
+// The fixture written in UTF-8, in the window's CP932.
 void WriteData(std::string_view utf8) {
-    const std::string bytes = Sjis(utf8);
-    std::ofstream out(DataFilePath(), std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-void RemoveData() {
-    std::remove(DataFilePath().c_str());
+    WriteBytes(Sjis(utf8));
 }
 
 // Gives path the sample's stamp as a local time of the zone the test runs in.
