@@ -7,11 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
-#include <fstream>
-#include <functional>
-#include <thread>
 #include <vector>
 
 #include "Leases.h"
@@ -110,37 +106,18 @@ TEST_F(ToolFault, FileChangedDuringTheReadGivesTheFileAsOpened) {
     }
     bytes += Sjis("0001,ﾐｽﾞﾎ,999,ｻｲｺﾞ\r\n");
     const std::string expected = "0001\tﾐｽﾞﾎ\t001\tﾎﾝﾃﾝ\n0001\tﾐｽﾞﾎ\t999\tｻｲｺﾞ\n";
-    const std::function<void(const std::string&)> changes[] = {
-        [](const std::string& path) { (void)::truncate(path.c_str(), 10); },
-        [](const std::string& path) {
-            std::ofstream(path, std::ios::binary | std::ios::app) << "0001,X,003,Y\r\n";
-        },
-        [](const std::string& path) {
-            std::ofstream(path + ".new", std::ios::binary) << "0001,X,004,Y\r\n";
-            ::rename((path + ".new").c_str(), path.c_str());
-        },
-    };
-    for (std::size_t k = 0; k < std::size(changes); ++k) {
+    for (const FileChange change :
+         {FileChange::Truncated, FileChange::Grown, FileChange::Replaced}) {
+        const int k = static_cast<int>(change);
         bool changedDuringRead = false;
         for (int attempt = 0; attempt < 10 && !changedDuringRead; ++attempt) {
             const std::string path = Data(bytes);
-            std::atomic<bool> stop = false;
-            std::atomic<bool> sawLease = false;
-            std::thread writer([&] {
-                while (!stop && !Leased(path)) {
-                    std::this_thread::yield();
-                }
-                if (!stop) {
-                    sawLease = true;
-                    changes[k](path);
-                }
+            Result result;
+            changedDuringRead = ChangedDuringRead(path, change, [&] {
+                result = RunTool({"--data", path, "--bank-code", "0001"});
             });
-            const Result result = RunTool({"--data", path, "--bank-code", "0001"});
-            stop = true;
-            writer.join();
             EXPECT_EQ(result.status, 0) << k << result.err;
             EXPECT_EQ(result.out, expected) << k;
-            changedDuringRead = sawLease;
         }
         EXPECT_TRUE(changedDuringRead) << k << ": the writer never started during the read";
     }
