@@ -17,6 +17,7 @@
 
 #include "DataFile.h"
 #include "Dialogs.h"
+#include "FocusMark.h"
 #include "Sjis.h"
 #include "Texts.h"
 #include "WinApi.h"
@@ -495,18 +496,6 @@ void MainTest::shiftEnterOnTheSearchButtonMovesOn() {
     QTRY_COMPARE(QApplication::focusWidget(), m_form->Edit1);
     QVERIFY(!m_form->Label8->Visible());
 }
-
-namespace {
-
-// Whether the style is asked to draw the focus mark of widget.
-bool FocusMarkShown(const QWidget* widget) {
-    QStyleOption option;
-    option.initFrom(widget);
-    return (option.state & QStyle::State_HasFocus) &&
-           (option.state & QStyle::State_KeyboardFocusChange);
-}
-
-}  // namespace
 
 // A keyboard user sees where the next Enter goes: on the search button after Enter walked there,
 // on the clear button after a search, even one started with the mouse.
