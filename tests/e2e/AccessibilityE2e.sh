@@ -63,18 +63,13 @@ page="$work/app/$about_from_program"
 mkdir -p "$(dirname "$page")"
 cp "$(dirname "$program")/$about_from_program" "$page"
 page=$(readlink -f "$page")
-# The desktop's opener, as Qt finds it on the PATH, stands in for the browser: it notes what it was
-# asked to open, in one step.
-mkdir "$work/bin"
-printf '#!/bin/sh\nprintf "%%s\\n" "$@" >"%s.new" && mv "%s.new" "%s"\n' \
-    "$work/opened" "$work/opened" "$work/opened" >"$work/bin/xdg-open"
-chmod +x "$work/bin/xdg-open"
+fake_opener "$work/bin" "$work/opened"
 
 start_xvfb "$work"
 # Stopped with the rest, in order, by stop_all.
 pids+=("$xvfb_pid")
 xvfb_pid=
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY AT_SPI_BUS_ADDRESS
+unset AT_SPI_BUS_ADDRESS
 
 # A session bus of our own that starts no services: every process on it is started here.
 cat >"$work/session.conf" <<CONF

@@ -4,7 +4,10 @@
 #   scratch_dir VAR [PARENT [PREFIX]]  a fresh folder in VAR (under PARENT, else the temporary
 #                           folder), removed at the end
 #   wait_for [-t S] CHECK…  runs CHECK every 0.1 s until it succeeds, for at most S (10) seconds
-#   start_xvfb LOG_DIR      a virtual X server of its own, stopped at the end; sets DISPLAY
+#   start_xvfb LOG_DIR      a virtual X server of its own, stopped at the end; sets DISPLAY and
+#                           leaves out the settings that would send Qt elsewhere
+#   main_window [S]         waits up to S (20) seconds for the program's window; prints its id
+#   fake_opener BIN FILE    an xdg-open in BIN that writes what it is asked to open into FILE
 #   place_program DIR PROGRAM [DATA]  the program in DIR, with DATA beside it as BankData.csv
 
 fail() {
@@ -59,6 +62,21 @@ start_xvfb() {
     on_exit 'stop_process "$xvfb_pid"'
     wait_for test -s "$dir/display" || fail "Xvfb did not start: $(cat "$dir/xvfb.log")"
     export DISPLAY=":$(cat "$dir/display")"
+    unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+}
+
+main_window() {
+    timeout "${1:-20}" xdotool search --sync --onlyvisible --name 'ミツケタロウ Ver2.3' | head -n 1
+}
+
+# The desktop's opener, as Qt finds it on the PATH, stands in for the browser: it notes what it
+# was asked to open, in one step, so a reader never sees half of it.
+fake_opener() {
+    local bin=$1 file=$2
+    mkdir -p "$bin"
+    printf '#!/bin/sh\nprintf "%%s\\n" "$@" >"%s.new" && mv "%s.new" "%s"\n' \
+        "$file" "$file" "$file" >"$bin/xdg-open"
+    chmod +x "$bin/xdg-open"
 }
 
 # The program reads BankData.csv beside itself, so it runs from a folder of its own.

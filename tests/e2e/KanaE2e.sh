@@ -24,11 +24,11 @@ all_rows=$("$tool" --data "$work/BankData.csv" --raw --branch-name 'ｼﾝｼﾞ
 expected=$(printf '%s\n' "$all_rows" | head -n 2)
 
 start_xvfb "$work"
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY QT_IM_MODULE XMODIFIERS
+unset QT_IM_MODULE XMODIFIERS
 
 "$work/mitsuketarou" >"$work/app.log" 2>&1 &
 app_pid=$!
-wid=$(timeout 20 xdotool search --sync --onlyvisible --name 'ミツケタロウ Ver2.3' | head -n 1) ||
+wid=$(main_window) ||
     fail "the window did not appear: $(cat "$work/app.log")"
 xdotool windowfocus --sync "$wid"
 

@@ -22,27 +22,25 @@ on_exit 'stop_process "$app_pid"'
 # The program reads BankData.csv beside itself, so it runs from a folder of its own, laid out as
 # the build tree is, with the about page where the build keeps it.
 place_program "$work/bin" "$program"
-mkdir -p "$work/fakebin"
 page="$work/bin/$about_from_program"
 mkdir -p "$(dirname "$page")"
 cp "$(dirname "$program")/$about_from_program" "$page"
 page=$(readlink -f "$page")
 # Whatever the desktop is asked to open, as the desktop's opener receives it.
-printf '#!/bin/sh\nprintf "%%s\\n" "$@" > "%s/opened"\n' "$work" > "$work/fakebin/xdg-open"
-chmod +x "$work/fakebin/xdg-open"
+fake_opener "$work/fakebin" "$work/opened"
 printf '%s\r\n' \
     '0001,ﾐｽﾞﾎ,001,ﾄｳｷﾖｳｴｲｷﾞﾖｳﾌﾞ' \
     '0005,ﾐﾂﾋﾞｼﾕ-ｴﾌｼﾞｴｲ,001,ﾎﾝﾃﾝ' \
     '0009,ﾐﾂｲｽﾐﾄﾓ,001,ﾄｳｷﾖｳｴｲｷﾞﾖｳﾌﾞ' | iconv -f UTF-8 -t CP932 > "$work/bin/BankData.csv"
 
 start_xvfb "$work"
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS XDG_CURRENT_DESKTOP
+unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS XDG_CURRENT_DESKTOP
 export QT_ENABLE_HIGHDPI_SCALING=0 PATH="$work/fakebin:$PATH"
 
 # The shipped sample is stamped 09:00 Japan time, so the program runs as a user in Japan would.
 TZ=Asia/Tokyo "$work/bin/mitsuketarou" >"$work/app.log" 2>&1 &
 app_pid=$!
-wid=$(timeout 20 xdotool search --sync --onlyvisible --name 'ミツケタロウ Ver2.3' | head -n 1) ||
+wid=$(main_window) ||
     fail "the window did not appear: $(cat "$work/app.log")"
 geometry=$(xdotool getwindowgeometry "$wid" | sed -n 's/ *Geometry: //p')
 [ "$geometry" = "331x404" ] || fail "window is $geometry, not 331x404"

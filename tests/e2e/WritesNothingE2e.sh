@@ -30,7 +30,6 @@ STUB
 chmod +x "$work/stub/xdg-open"
 
 start_xvfb "$work"
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime PATH=$work/stub:$PATH
 # The leak checker cannot work in a traced process; the other tests look for leaks.
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
@@ -40,7 +39,7 @@ dbus-run-session -- strace -f -qq -o "$work/trace.log" \
     -e trace=open,openat,openat2,creat,mkdir,mkdirat,rename,renameat,renameat2,link,linkat,symlink,symlinkat,unlink,unlinkat,rmdir,truncate,ftruncate,mknod,mknodat \
     "$work/app/mitsuketarou" >"$work/app.log" 2>&1 &
 app_pid=$!
-wid=$(timeout 30 xdotool search --sync --onlyvisible --name 'ミツケタロウ Ver2.3' | head -n 1) ||
+wid=$(main_window 30) ||
     fail "the window did not appear: $(cat "$work/app.log")"
 xdotool windowfocus --sync "$wid"
 searches() { grep -c 'BankData.csv", O_RDONLY' "$work/trace.log" || true; }
