@@ -31,7 +31,7 @@ scratch_dir() {
     local scratch_var_=$1 scratch_dir_
     scratch_dir_=$(mktemp -d -p "${2:-${TMPDIR:-/tmp}}" "${3:-mitsuketarou-$1}.XXXXXX")
     scratch_dir_=$(readlink -f "$scratch_dir_")
-    on_exit "rm -rf '$scratch_dir_'"
+    on_exit "rm -rf $(printf '%q' "$scratch_dir_")"
     printf -v "$scratch_var_" '%s' "$scratch_dir_"
 }
 
@@ -65,6 +65,7 @@ start_xvfb() {
     unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 }
 
+# Waits for the program's main window and prints its id.
 main_window() {
     timeout "${1:-20}" xdotool search --sync --onlyvisible --name 'ミツケタロウ Ver2.3' | head -n 1
 }
