@@ -12,13 +12,13 @@ data=$3
 checker=$4
 scratch=$5
 about_from_program=$6
+source "$(dirname "${BASH_SOURCE[0]}")/Common.sh"
 mkdir -p "$scratch"
 # Programs run from a folder in the build tree; the bus sockets go to a short private folder.
-work=$(mktemp -d -p "$scratch" a11y.XXXXXX)
-runtime=$(mktemp -d /tmp/mitsuketarou-a11y.XXXXXX)
+scratch_dir work "$scratch" a11y
+scratch_dir runtime /tmp mitsuketarou-a11y
 chmod 700 "$runtime"
 pids=()  # everything started here, in the order it was started
-fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # The processes a process started, and theirs, deepest first.
 descendants() {
@@ -33,6 +33,12 @@ running() {
     local state
     state=$(ps -o stat= -p "$1" 2>/dev/null) && [[ $state != Z* ]]
 }
+# Whether every process of all has ended; those left go to left.
+all_ended() {
+    left=()
+    for pid in "${all[@]}"; do running "$pid" && left+=("$pid"); done
+    [ ${#left[@]} -eq 0 ]
+}
 # Stops everything started here, newest first, each process after the ones it started; fails
 # when something goes on running.
 stop_all() {
@@ -43,44 +49,27 @@ stop_all() {
     done
     pids=()
     for pid in "${all[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for _ in $(seq 50); do
-        left=()
-        for pid in "${all[@]}"; do running "$pid" && left+=("$pid"); done
-        [ ${#left[@]} -eq 0 ] && return 0
-        sleep 0.1
-    done
+    wait_for -t 5 all_ended && return 0
     echo "still running: $(ps -o pid=,args= -p "${left[*]// /,}")" >&2
     return 1
 }
-cleanup() {
-    stop_all || true
-    rm -rf "$work" "$runtime"
-}
-trap cleanup EXIT
+on_exit 'stop_all || true'
 
 # The program reads BankData.csv beside itself, so it runs from a folder of its own, laid out as
 # the build tree is, with the about page where the build keeps it. A fresh copy of the data
 # carries a new time, so closing the window brings no notice.
-mkdir "$work/app"
-cp "$program" "$work/app/mitsuketarou"
-cp "$data" "$work/app/BankData.csv"
+place_program "$work/app" "$program" "$data"
 page="$work/app/$about_from_program"
 mkdir -p "$(dirname "$page")"
 cp "$(dirname "$program")/$about_from_program" "$page"
 page=$(readlink -f "$page")
-# The desktop's opener, as Qt finds it on the PATH, stands in for the browser: it notes what it was
-# asked to open, in one step.
-mkdir "$work/bin"
-printf '#!/bin/sh\nprintf "%%s\\n" "$@" >"%s.new" && mv "%s.new" "%s"\n' \
-    "$work/opened" "$work/opened" "$work/opened" >"$work/bin/xdg-open"
-chmod +x "$work/bin/xdg-open"
+fake_opener "$work/bin" "$work/opened"
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(cat "$work/display")"
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY AT_SPI_BUS_ADDRESS
+start_xvfb "$work"
+# Stopped with the rest, in order, by stop_all.
+pids+=("$xvfb_pid")
+xvfb_pid=
+unset AT_SPI_BUS_ADDRESS
 
 # A session bus of our own that starts no services: every process on it is started here.
 cat >"$work/session.conf" <<CONF
@@ -99,7 +88,7 @@ CONF
 dbus-daemon --config-file="$work/session.conf" --nofork --print-address=3 \
     3>"$work/session.address" 2>"$work/session.log" &
 pids+=($!)
-for _ in $(seq 100); do [ -s "$work/session.address" ] && break; sleep 0.1; done
+wait_for test -s "$work/session.address" || true
 [ -s "$work/session.address" ] || fail "the session bus did not start: $(cat "$work/session.log")"
 export DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/session.address")
 export XDG_RUNTIME_DIR=$runtime
@@ -110,22 +99,22 @@ export XDG_RUNTIME_DIR=$runtime
 env -u DISPLAY /usr/libexec/at-spi-bus-launcher --launch-immediately --a11y=1 2>"$work/launcher.log" &
 pids+=($!)
 a11y=
-for _ in $(seq 100); do
+bus_address() {
     a11y=$(dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus \
-        org.a11y.Bus.GetAddress 2>/dev/null | tr -d ' ') && [ -n "$a11y" ] && break
-    sleep 0.1
-done
+        org.a11y.Bus.GetAddress 2>/dev/null | tr -d ' ') && [ -n "$a11y" ]
+}
+wait_for bus_address || true
 [ -n "$a11y" ] || fail "the accessibility bus did not start: $(cat "$work/launcher.log")"
 export AT_SPI_BUS_ADDRESS=$a11y
 /usr/libexec/at-spi2-registryd >"$work/registry.log" 2>&1 &
 pids+=($!)
 registry=
-for _ in $(seq 100); do
+registry_owned() {
     registry=$(dbus-send --bus="$a11y" --print-reply=literal --dest=org.freedesktop.DBus \
         / org.freedesktop.DBus.NameHasOwner string:org.a11y.atspi.Registry 2>/dev/null |
-        tr -d ' ') && [ "$registry" = "booleantrue" ] && break
-    sleep 0.1
-done
+        tr -d ' ') && [ "$registry" = "booleantrue" ]
+}
+wait_for registry_owned || true
 [ "$registry" = "booleantrue" ] || fail "the registry did not start: $(cat "$work/registry.log")"
 
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
@@ -143,7 +132,7 @@ if [ "$status" -ne 0 ]; then
 fi
 
 # The checker closed the window: the program must end by itself, and cleanly.
-for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+wait_for ended "$app_pid" || true
 kill -0 "$app_pid" 2>/dev/null && fail "the window was closed but the program goes on"
 wait "$app_pid" || fail "the program ended with status $?: $(tail -n 60 "$work/app.log")"
 unset 'pids[-1]'

@@ -12,10 +12,9 @@ build=$1
 sample_time=$2
 japan_offset=$3
 about_from_program=$4
-prefix=$(mktemp -d)
-stage=$(mktemp -d)
-trap 'rm -rf "$prefix" "$stage"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/Common.sh"
+scratch_dir prefix
+scratch_dir stage
 
 # The sample in a tree must carry the instant that date reads for the wanted time.
 sample_in() { find "$1" -name BankData.csv | head -n 1; }

@@ -10,44 +10,30 @@ program=$1
 tool=$2
 data=$3
 shots=$4
+source "$(dirname "${BASH_SOURCE[0]}")/Common.sh"
 mkdir -p "$shots"
-work=$(mktemp -d -p "$(dirname "$shots")" kana.XXXXXX)
-xvfb_pid=
+scratch_dir work "$(dirname "$shots")" kana
 app_pid=
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-# Runs a check every 0.1 s until it succeeds, for at most 10 s.
-poll() {
-    for _ in $(seq 100); do "$@" && return 0; sleep 0.1; done
-    return 1
-}
+on_exit 'stop_process "$app_pid"'
 
-cp "$program" "$work/mitsuketarou"
-cp "$data" "$work/BankData.csv"
+place_program "$work" "$program" "$data"
 all_rows=$("$tool" --data "$work/BankData.csv" --raw --branch-name 'ｼﾝｼﾞﾕｸ')
 [ "$(printf '%s\n' "$all_rows" | wc -l)" -ge 2 ] || fail "the data holds fewer than two ｼﾝｼﾞﾕｸ rows"
 [ "$("$tool" --data "$work/BankData.csv" --branch-name shinjuku)" = "$all_rows" ] ||
     fail "the command-line search of shinjuku differs from ｼﾝｼﾞﾕｸ"
 expected=$(printf '%s\n' "$all_rows" | head -n 2)
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-poll test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(cat "$work/display")"
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY QT_IM_MODULE XMODIFIERS
+start_xvfb "$work"
+unset QT_IM_MODULE XMODIFIERS
 
 "$work/mitsuketarou" >"$work/app.log" 2>&1 &
 app_pid=$!
-wid=$(timeout 20 xdotool search --sync --onlyvisible --name 'ミツケタロウ Ver2.3' | head -n 1) ||
+wid=$(main_window) ||
     fail "the window did not appear: $(cat "$work/app.log")"
 xdotool windowfocus --sync "$wid"
 
-# A picture of one area of the window (x, y, width, height), as a checksum.
+# A picture of one area of the window (x, y, width, height), as a checksum. Each look is a
+# screenshot, so the waits for a change allow 20 s.
 area() {
     import -window "$wid" "$work/area.png"
     convert "$work/area.png" -crop "${3}x${4}+${1}+${2}" +repage -format '%#' info:
@@ -65,27 +51,27 @@ settled() {
 # Enter walks on to the branch-name box, whose frame shows the focus when it arrives.
 empty=$(branch_box)
 for _ in 1 2 3; do xdotool key --delay 50 Return; done
-poll changed "$empty" || fail "the focus did not reach the branch-name box"
+wait_for -t 20 changed "$empty" || fail "the focus did not reach the branch-name box"
 empty=$(branch_box)
 xdotool type --delay 50 'shinjuk'
-poll changed "$empty" || fail "nothing appeared in the branch-name box"
+wait_for -t 20 changed "$empty" || fail "nothing appeared in the branch-name box"
 last=
-poll settled || true
+wait_for settled || true
 import -window "$wid" "$shots/kana-pending.png"  # ｼﾝｼﾞｭ and an underlined k
 xdotool type --delay 50 'u'
 before=$(branch_box)
-poll changed "$before" || fail "the last syllable did not resolve"
+wait_for -t 20 changed "$before" || fail "the last syllable did not resolve"
 last=
-poll settled || true
+wait_for settled || true
 import -window "$wid" "$shots/kana-typed.png"  # ｼﾝｼﾞｭｸ
 
 grid_empty=$(area 12 74 280 16)
 focused_box=$(branch_box)
 xdotool key Return  # moves on to the search button: the box's focus frame goes
-poll changed "$focused_box" || fail "the focus did not leave the branch-name box"
+wait_for -t 20 changed "$focused_box" || fail "the focus did not leave the branch-name box"
 xdotool key Return  # searches
 grid_filled() { [ "$(area 12 74 280 16)" != "$grid_empty" ]; }
-poll grid_filled || { import -window "$wid" "$shots/kana-failed.png"; fail "no row shown after the search"; }
+wait_for -t 20 grid_filled || { import -window "$wid" "$shots/kana-failed.png"; fail "no row shown after the search"; }
 import -window "$wid" "$shots/kana-search.png"
 
 # Rows 0 and 1 of the grid (which starts at 9, 72; rows are 20 pixels high).
@@ -94,12 +80,12 @@ xdotool keydown shift mousemove --window "$wid" 100 102 click 1 keyup shift
 printf 'untouched' | xclip -selection clipboard
 xdotool key ctrl+c
 clipboard_holds() { [ "$(xclip -selection clipboard -o 2>/dev/null)" = "$expected" ]; }
-poll clipboard_holds ||
+wait_for clipboard_holds ||
     fail "the clipboard holds '$(xclip -selection clipboard -o 2>/dev/null)', not '$expected'"
 import -window "$wid" "$shots/kana-copied.png"
 # Every row the search found is every row the half-width spelling finds.
 expected=$all_rows
 xdotool key ctrl+a ctrl+c
-poll clipboard_holds || fail "the window's rows for shinjuku differ from those for ｼﾝｼﾞﾕｸ"
+wait_for clipboard_holds || fail "the window's rows for shinjuku differ from those for ｼﾝｼﾞﾕｸ"
 kill -0 "$app_pid" 2>/dev/null || fail "the program ended: $(cat "$work/app.log")"
 echo "kana input end-to-end: passed"

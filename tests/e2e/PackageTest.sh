@@ -8,12 +8,8 @@ set -euo pipefail
 
 build=$1
 version=$2
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/Common.sh"
+scratch_dir out
 
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out" >"$out/cpack.log" 2>&1 ||
     fail "cpack failed: $(cat "$out/cpack.log")"

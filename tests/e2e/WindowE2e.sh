@@ -12,47 +12,35 @@ program=$1
 shots=$2
 about_from_program=$3
 xping=$4
+source "$(dirname "${BASH_SOURCE[0]}")/Common.sh"
 mkdir -p "$shots"
 # A scratch folder in the build tree, where running programs is allowed.
-work=$(readlink -f "$(mktemp -d -p "$(dirname "$shots")" e2e.XXXXXX)")
-xvfb_pid=
+scratch_dir work "$(dirname "$shots")" e2e
 app_pid=
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+on_exit 'stop_process "$app_pid"'
 
 # The program reads BankData.csv beside itself, so it runs from a folder of its own, laid out as
 # the build tree is, with the about page where the build keeps it.
-mkdir -p "$work/bin" "$work/fakebin"
-cp "$program" "$work/bin/mitsuketarou"
+place_program "$work/bin" "$program"
 page="$work/bin/$about_from_program"
 mkdir -p "$(dirname "$page")"
 cp "$(dirname "$program")/$about_from_program" "$page"
 page=$(readlink -f "$page")
 # Whatever the desktop is asked to open, as the desktop's opener receives it.
-printf '#!/bin/sh\nprintf "%%s\\n" "$@" > "%s/opened"\n' "$work" > "$work/fakebin/xdg-open"
-chmod +x "$work/fakebin/xdg-open"
+fake_opener "$work/fakebin" "$work/opened"
 printf '%s\r\n' \
     '0001,ﾐｽﾞﾎ,001,ﾄｳｷﾖｳｴｲｷﾞﾖｳﾌﾞ' \
     '0005,ﾐﾂﾋﾞｼﾕ-ｴﾌｼﾞｴｲ,001,ﾎﾝﾃﾝ' \
     '0009,ﾐﾂｲｽﾐﾄﾓ,001,ﾄｳｷﾖｳｴｲｷﾞﾖｳﾌﾞ' | iconv -f UTF-8 -t CP932 > "$work/bin/BankData.csv"
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(cat "$work/display")"
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS XDG_CURRENT_DESKTOP
+start_xvfb "$work"
+unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS XDG_CURRENT_DESKTOP
 export QT_ENABLE_HIGHDPI_SCALING=0 PATH="$work/fakebin:$PATH"
 
 # The shipped sample is stamped 09:00 Japan time, so the program runs as a user in Japan would.
 TZ=Asia/Tokyo "$work/bin/mitsuketarou" >"$work/app.log" 2>&1 &
 app_pid=$!
-wid=$(timeout 20 xdotool search --sync --onlyvisible --name 'ミツケタロウ Ver2.3' | head -n 1) ||
+wid=$(main_window) ||
     fail "the window did not appear: $(cat "$work/app.log")"
 geometry=$(xdotool getwindowgeometry "$wid" | sed -n 's/ *Geometry: //p')
 [ "$geometry" = "331x404" ] || fail "window is $geometry, not 331x404"
@@ -93,22 +81,16 @@ row_brightness() {
 }
 darker() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b - 0.02) }'; }
 row_shown() { darker "$(row_brightness "$1")" "$empty_row"; }
-# Waits up to 10 s for a grid row to become shown (or, with "not", to become empty).
-wait_row() {
-    local want=$1 row=$2
-    for _ in $(seq 50); do
-        if row_shown "$row"; then [ "$want" = shown ] && return 0; else [ "$want" = not ] && return 0; fi
-        sleep 0.2
-    done
-    return 1
-}
+# Whether a grid row is shown (or, with "not", empty).
+row_is() { if row_shown "$2"; then [ "$1" = shown ]; else [ "$1" = not ]; fi; }
+# Waits for a grid row to become shown (or, with "not", to become empty); each look is a
+# screenshot, so it allows 20 s.
+wait_row() { wait_for -t 20 row_is "$1" "$2"; }
 alive() { kill -0 "$app_pid" 2>/dev/null || fail "the program ended: $(cat "$work/app.log")"; }
 
 # The grid is drawn once its first row is white.
-for _ in $(seq 50); do
-    awk -v a="$(row_brightness 0)" 'BEGIN { exit !(a > 0.9) }' && break
-    sleep 0.2
-done
+white() { awk -v a="$(row_brightness "$1")" 'BEGIN { exit !(a > 0.9) }'; }
+wait_for -t 20 white 0 || true
 empty_row=$(row_brightness 0)
 awk -v a="$empty_row" 'BEGIN { exit !(a > 0.9) }' || fail "the grid was not drawn"
 xdotool type --delay 50 '0005'
@@ -152,7 +134,7 @@ import -window "$wid" "$shots/after-second-search.png"
 
 # The credit line opens the about page that comes with the program, as a local file.
 xdotool mousemove --window "$wid" 120 398 click 1
-for _ in $(seq 50); do [ -s "$work/opened" ] && break; sleep 0.2; done
+wait_for test -s "$work/opened" || true
 [ "$(cat "$work/opened" 2>/dev/null)" = "file://$page" ] ||
     fail "the credit line opened \"$(cat "$work/opened" 2>/dev/null)\", not file://$page"
 alive
@@ -165,7 +147,8 @@ check_caption "$box" 'ミツケタロウ'
 import -window "$box" "$shots/error-box.png"
 xdotool windowfocus --sync "$box"
 xdotool key Return
-for _ in $(seq 50); do xdotool search --onlyvisible --name '^ミツケタロウ$' >/dev/null || break; sleep 0.2; done
+box_gone() { ! xdotool search --onlyvisible --name '^ミツケタロウ$' >/dev/null; }
+wait_for box_gone || true
 xdotool search --onlyvisible --name '^ミツケタロウ$' >/dev/null && fail "Enter did not close the error box"
 alive
 
@@ -180,7 +163,7 @@ centred "$notice" || fail "the closing notice is not centred: $(xdotool getwindo
 import -window "$notice" "$shots/closing-notice.png"
 xdotool windowfocus --sync "$notice"
 xdotool key Return
-for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+wait_for -t 5 ended "$app_pid" || true
 kill -0 "$app_pid" 2>/dev/null && fail "the program did not end after the closing notice"
 wait "$app_pid" || fail "the program ended with status $?: $(tail -n 40 "$work/app.log")"
 app_pid=

@@ -13,20 +13,14 @@
 set -euo pipefail
 
 program=$1
-work=$(mktemp -d -p "$(dirname "$program")" writes.XXXXXX)
-xvfb_pid=
+source "$(dirname "${BASH_SOURCE[0]}")/Common.sh"
+scratch_dir work "$(dirname "$program")" writes
 app_pid=
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+on_exit 'stop_process "$app_pid"'
 
-mkdir -p "$work/app" "$work/stub" "$work/home" "$work/runtime"
+place_program "$work/app" "$program"
+mkdir -p "$work/stub" "$work/home" "$work/runtime"
 chmod 700 "$work/runtime"
-cp "$program" "$work/app/mitsuketarou"
 printf '%s\r\n' '0001,ﾐｽﾞﾎ,001,ﾎﾝﾃﾝ' '0002,ｴｲ,x,ﾎﾝﾃﾝ' | iconv -f UTF-8 -t CP932 >"$work/app/BankData.csv"
 # The desktop's opener, found on the PATH by Qt: it writes nothing, it only says what it got.
 cat >"$work/stub/xdg-open" <<'STUB'
@@ -35,12 +29,7 @@ echo "opener called with: $*" >&2
 STUB
 chmod +x "$work/stub/xdg-open"
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(cat "$work/display")"
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+start_xvfb "$work"
 export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime PATH=$work/stub:$PATH
 # The leak checker cannot work in a traced process; the other tests look for leaks.
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
@@ -50,16 +39,12 @@ dbus-run-session -- strace -f -qq -o "$work/trace.log" \
     -e trace=open,openat,openat2,creat,mkdir,mkdirat,rename,renameat,renameat2,link,linkat,symlink,symlinkat,unlink,unlinkat,rmdir,truncate,ftruncate,mknod,mknodat \
     "$work/app/mitsuketarou" >"$work/app.log" 2>&1 &
 app_pid=$!
-wid=$(timeout 30 xdotool search --sync --onlyvisible --name 'ミツケタロウ Ver2.3' | head -n 1) ||
+wid=$(main_window 30) ||
     fail "the window did not appear: $(cat "$work/app.log")"
 xdotool windowfocus --sync "$wid"
-# Waits up to 10 s for a condition.
-wait_for() {
-    for _ in $(seq 100); do "$@" && return 0; sleep 0.1; done
-    return 1
-}
 searches() { grep -c 'BankData.csv", O_RDONLY' "$work/trace.log" || true; }
 box_shown() { xdotool search --onlyvisible --name '^ミツケタロウ$' >/dev/null 2>&1; }
+box_gone() { ! box_shown; }
 
 xdotool type --delay 50 '0001'
 for _ in 1 2 3 4 5; do xdotool key --delay 80 Return; done  # walk to the search button, search
@@ -71,7 +56,7 @@ for _ in 1 2 3 4 5; do xdotool key --delay 80 Return; done
 wait_for box_shown || fail "no error box for the failing search"
 box=$(xdotool search --onlyvisible --name '^ミツケタロウ$' | head -n 1)
 xdotool windowfocus --sync "$box" key Return
-wait_for bash -c "! xdotool search --onlyvisible --name '^ミツケタロウ$' >/dev/null 2>&1" ||
+wait_for box_gone ||
     fail "the error box did not go away"
 
 xdotool mousemove --window "$wid" 120 397 click 1  # the credit line
@@ -79,7 +64,7 @@ wait_for grep -q 'opener called with: [a-z]*:' "$work/app.log" ||
     fail "the credit link did not reach the opener: $(cat "$work/app.log")"
 
 xdotool windowfocus --sync "$wid" key alt+c
-wait_for bash -c "! kill -0 $app_pid 2>/dev/null" || fail "the window did not close"
+wait_for ended "$app_pid" || fail "the window did not close"
 wait "$app_pid" || fail "the program ended with status $?: $(tail -n 20 "$work/app.log")"
 app_pid=
 

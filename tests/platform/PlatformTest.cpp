@@ -19,6 +19,7 @@
 
 #include "Controls.h"
 #include "Dialogs.h"
+#include "FocusMark.h"
 #include "Forms.h"
 #include "Grids.h"
 #include "ModalBox.h"
@@ -737,19 +738,6 @@ void PlatformTest::boxesAsBuilt() {
     QCOMPARE(shown, 1);
 }
 
-namespace {
-
-// Whether the style is asked to draw widget's focus mark: it has the focus, and its window is in
-// the keyboard's hands.
-bool FocusMarkAskedFor(const QWidget* widget) {
-    QStyleOption option;
-    option.initFrom(widget);
-    return (option.state & QStyle::State_HasFocus) &&
-           (option.state & QStyle::State_KeyboardFocusChange);
-}
-
-}  // namespace
-
 void PlatformTest::programFocusMovesShowTheFocusMark_data() {
     QTest::addColumn<QString>("move");
     QTest::newRow("posted focus move") << QStringLiteral("posted");
@@ -775,7 +763,7 @@ void PlatformTest::programFocusMovesShowTheFocusMark() {
     from->setFocus(Qt::MouseFocusReason);
     // As after a mouse click: no control shows a focus mark.
     form.setAttribute(Qt::WA_KeyboardFocusChange, false);
-    QVERIFY(!FocusMarkAskedFor(from));
+    QVERIFY(!FocusMarkShown(from));
     if (move == QStringLiteral("posted")) {
         QVERIFY(PostMessageA(form.Handle(), WM_NEXTDLGCTL, 0, 0));
         QTRY_COMPARE(QApplication::focusWidget(), button);
@@ -788,7 +776,7 @@ void PlatformTest::programFocusMovesShowTheFocusMark() {
         button->SetFocus();
         QCOMPARE(QApplication::focusWidget(), button);
     }
-    QVERIFY(FocusMarkAskedFor(button));
+    QVERIFY(FocusMarkShown(button));
     // And the style draws it: the button looks different without the mark.
     const QImage marked = button->grab().toImage();
     form.setAttribute(Qt::WA_KeyboardFocusChange, false);

@@ -6,46 +6,11 @@
 #include <vector>
 
 #include "SearchError.h"
+#include "SearchOutcome.h"
 #include "SearchRun.h"
 #include "TempDir.h"
 
 namespace {
-
-struct Outcome {
-    std::vector<ResultRow> rows;
-    int count = -1;
-    std::string failure;  // CP932; empty when the run succeeded
-    int failureRowCount = -1;
-
-    bool operator==(const Outcome&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
-    out << outcome.rows.size() << " rows, count " << outcome.count << ", failure '"
-        << outcome.failure << "' after " << outcome.failureRowCount;
-    return out;
-}
-
-struct Query {
-    std::string_view bankCode, bankName, branchCode, branchName;
-};
-
-Outcome Search(const std::string& path, const Query& query, const ScanOptions& options) {
-    Outcome outcome;
-    try {
-        outcome.count = RunSearch(
-            path, query.bankCode, query.bankName, query.branchCode, query.branchName,
-            [&](int number, const ResultRow& row) {
-                EXPECT_EQ(number, static_cast<int>(outcome.rows.size()));
-                outcome.rows.push_back(row);
-            },
-            options);
-    } catch (const SearchError& error) {
-        outcome.failure = error.what();
-        outcome.failureRowCount = error.RowCount();
-    }
-    return outcome;
-}
 
 // ｼﾝｼﾞﾕｸ, ｼﾝ, ｱｲ, ﾐｽﾞﾎ in CP932.
 const std::string Shinjuku = "\xBC\xDD\xBC\xDE\xD5\xB8";
@@ -53,7 +18,7 @@ const std::string Shin = "\xBC\xDD";
 const std::string Ai = "\xB1\xB2";
 const std::string Mizuho = "\xD0\xBD\xDE\xCE";
 
-const Query Queries[] = {
+const SearchQuery Queries[] = {
     {"", "", "", ""},
     {"", "", "", Shinjuku},
     {"", "", "", Shin},
@@ -96,15 +61,15 @@ protected:
     // Every query on the file, both ways, with the fast scan's blocks of every given size.
     void ExpectPathsAgree(const std::string& bytes, const std::vector<std::size_t>& blockSizes) {
         const std::string path = m_dir.Write("BankData.csv", bytes);
-        for (const Query& query : Queries) {
-            const Outcome plain =
-                Search(path, query, {DataFile::DefaultBlockSize, ScanPath::Plain});
+        for (const SearchQuery& query : Queries) {
+            const SearchOutcome plain =
+                CollectSearch(path, query, {DataFile::DefaultBlockSize, ScanPath::Plain});
             for (const std::size_t blockSize : blockSizes) {
-                EXPECT_EQ(Search(path, query, {blockSize, ScanPath::Fast}), plain)
+                EXPECT_EQ(CollectSearch(path, query, {blockSize, ScanPath::Fast}), plain)
                     << "block " << blockSize << " query '" << query.bankCode << "' '"
                     << query.bankName << "' '" << query.branchCode << "' '" << query.branchName
                     << "' file '" << bytes << "'";
-                EXPECT_EQ(Search(path, query, {blockSize, ScanPath::Plain}), plain)
+                EXPECT_EQ(CollectSearch(path, query, {blockSize, ScanPath::Plain}), plain)
                     << "plain block " << blockSize;
             }
         }
@@ -169,10 +134,11 @@ TEST_F(FastScanTest, AgreesOnGeneratedFiles) {
         };
         m_dir.Write("BankData.csv", bytes);
         const std::string c[4] = {condition(), condition(), condition(), condition()};
-        const Query query{c[0], c[1], c[2], c[3]};
-        const Outcome plain = Search(path, query, {DataFile::DefaultBlockSize, ScanPath::Plain});
+        const SearchQuery query{c[0], c[1], c[2], c[3]};
+        const SearchOutcome plain =
+            CollectSearch(path, query, {DataFile::DefaultBlockSize, ScanPath::Plain});
         for (const std::size_t blockSize : BlockSizes) {
-            ASSERT_EQ(Search(path, query, {blockSize, ScanPath::Fast}), plain)
+            ASSERT_EQ(CollectSearch(path, query, {blockSize, ScanPath::Fast}), plain)
                 << "round " << round << " block " << blockSize;
         }
     }
@@ -225,7 +191,8 @@ TEST_F(FastScanTest, LongLineAcrossManyBlocks) {
     const std::string bytes = "1,A\r\n2,B,3," + name + Shinjuku + "\r\n4,C,5," + Shin;
     const std::string path = m_dir.Write("BankData.csv", bytes);
     for (const std::size_t blockSize : {std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
-        const Outcome fast = Search(path, {"", "", "", Shinjuku}, {blockSize, ScanPath::Fast});
+        const SearchOutcome fast =
+            CollectSearch(path, {"", "", "", Shinjuku}, {blockSize, ScanPath::Fast});
         ASSERT_EQ(fast.count, 1) << blockSize;
         EXPECT_EQ(fast.rows[0].branchName, name + Shinjuku);
     }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "DataFile.h"
+#include "Leases.h"
 #include "SearchError.h"
 #include "SearchRun.h"
 #include "Sjis.h"
@@ -64,21 +65,6 @@ bool SigioIgnored() {
     struct sigaction action {};
     ::sigaction(SIGIO, nullptr, &action);
     return action.sa_handler == SIG_IGN;
-}
-
-// Whether /proc/locks shows a lease on the file at path that a writer is breaking.
-bool LeaseBreaking(const std::string& path) {
-    struct stat info {};
-    ::stat(path.c_str(), &info);
-    std::ifstream locks("/proc/locks");
-    const std::string inode = ":" + std::to_string(info.st_ino) + " ";
-    for (std::string line; std::getline(locks, line);) {
-        if (line.find("LEASE") != std::string::npos && line.find("BREAKING") != std::string::npos &&
-            line.find(inode) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
 }
 
 TEST(ReadLease, FileOpenForWritingElsewhereIsASharingViolation) {
@@ -155,10 +141,10 @@ TEST(ReadLease, WriterWaitsUntilTheReadEnds) {
             }
         });
         const auto deadline = Clock::now() + std::chrono::seconds(10);
-        while (!LeaseBreaking(path) && Clock::now() < deadline) {
+        while (!Leased(path, "BREAKING") && Clock::now() < deadline) {
             std::this_thread::yield();
         }
-        waitedDuringRead = LeaseBreaking(path) && !opened;
+        waitedDuringRead = Leased(path, "BREAKING") && !opened;
     });
     ASSERT_TRUE(writer.joinable());
     writer.join();

@@ -5,32 +5,20 @@
 #include <vector>
 
 #include "SearchError.h"
+#include "SearchOutcome.h"
 #include "Sjis.h"
 #include "TempDir.h"
 
 namespace {
 
-struct Outcome {
-    std::vector<ResultRow> rows;
-    int count = -1;
-    std::string failure;  // UTF-8; empty when the run succeeded
-    int failureRowCount = -1;
-};
+using Outcome = SearchOutcome;
 
+// The run's outcome with its failure in UTF-8, as the checks below spell it.
 Outcome Search(const std::string& path, std::string_view bankCode = "",
                std::string_view bankName = "", std::string_view branchCode = "",
                std::string_view branchName = "") {
-    Outcome outcome;
-    try {
-        outcome.count = RunSearch(path, bankCode, bankName, branchCode, branchName,
-                                  [&](int number, const ResultRow& row) {
-                                      EXPECT_EQ(number, static_cast<int>(outcome.rows.size()));
-                                      outcome.rows.push_back(row);
-                                  });
-    } catch (const SearchError& error) {
-        outcome.failure = Cp932ToUtf8(error.what());
-        outcome.failureRowCount = error.RowCount();
-    }
+    Outcome outcome = CollectSearch(path, {bankCode, bankName, branchCode, branchName});
+    outcome.failure = Cp932ToUtf8(outcome.failure);
     return outcome;
 }
 

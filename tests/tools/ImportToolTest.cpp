@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <vector>
 
 #include "DirectoryImport.h"
@@ -21,15 +20,10 @@ using nlohmann::json;
 
 namespace {
 
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 ProgramResult Import(const std::vector<std::string>& args, bool asNobody = false) {
-    return RunProgram(IMPORT_TOOL, args, asNobody);
+    Launch launch;
+    launch.asNobody = asNobody;
+    return RunProgram(IMPORT_TOOL, args, launch);
 }
 
 // A small directory in the source's spelling, out of order, with every conversion the import

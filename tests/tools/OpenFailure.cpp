@@ -20,13 +20,20 @@ mode_t ModeArgument(int flags, va_list arguments) {
     return (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
 }
 
-template <typename Function>
-Function Next(const char* name) {
-    return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+// Fails with EMFILE where the path is the refused one, else opens through the next definition of
+// the named call, the system's.
+template <typename Open, typename... Arguments>
+int OpenUnlessRefused(const char* name, const char* path, Arguments... arguments) {
+    if (Refused(path)) {
+        errno = EMFILE;
+        return -1;
+    }
+    return reinterpret_cast<Open>(::dlsym(RTLD_NEXT, name))(arguments...);
 }
 
 }  // namespace
 
+// Each call reads its own mode: va_start works only in the function that takes the "...".
 extern "C" {
 
 int open(const char* path, int flags, ...) {
@@ -34,11 +41,7 @@ int open(const char* path, int flags, ...) {
     va_start(arguments, flags);
     const mode_t mode = ModeArgument(flags, arguments);
     va_end(arguments);
-    if (Refused(path)) {
-        errno = EMFILE;
-        return -1;
-    }
-    return Next<int (*)(const char*, int, ...)>("open")(path, flags, mode);
+    return OpenUnlessRefused<int (*)(const char*, int, ...)>("open", path, path, flags, mode);
 }
 
 int open64(const char* path, int flags, ...) {
@@ -46,11 +49,7 @@ int open64(const char* path, int flags, ...) {
     va_start(arguments, flags);
     const mode_t mode = ModeArgument(flags, arguments);
     va_end(arguments);
-    if (Refused(path)) {
-        errno = EMFILE;
-        return -1;
-    }
-    return Next<int (*)(const char*, int, ...)>("open64")(path, flags, mode);
+    return OpenUnlessRefused<int (*)(const char*, int, ...)>("open64", path, path, flags, mode);
 }
 
 int openat(int dir, const char* path, int flags, ...) {
@@ -58,11 +57,8 @@ int openat(int dir, const char* path, int flags, ...) {
     va_start(arguments, flags);
     const mode_t mode = ModeArgument(flags, arguments);
     va_end(arguments);
-    if (Refused(path)) {
-        errno = EMFILE;
-        return -1;
-    }
-    return Next<int (*)(int, const char*, int, ...)>("openat")(dir, path, flags, mode);
+    return OpenUnlessRefused<int (*)(int, const char*, int, ...)>("openat", path, dir, path, flags,
+                                                                  mode);
 }
 
 int openat64(int dir, const char* path, int flags, ...) {
@@ -70,10 +66,7 @@ int openat64(int dir, const char* path, int flags, ...) {
     va_start(arguments, flags);
     const mode_t mode = ModeArgument(flags, arguments);
     va_end(arguments);
-    if (Refused(path)) {
-        errno = EMFILE;
-        return -1;
-    }
-    return Next<int (*)(int, const char*, int, ...)>("openat64")(dir, path, flags, mode);
+    return OpenUnlessRefused<int (*)(int, const char*, int, ...)>("openat64", path, dir, path,
+                                                                  flags, mode);
 }
 }

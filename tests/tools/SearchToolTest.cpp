@@ -1,7 +1,3 @@
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -9,94 +5,19 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <optional>
-#include <sstream>
 #include <vector>
 
+#include "RunProgram.h"
 #include "Sjis.h"
 #include "TempDir.h"
 
 namespace {
 
-struct Result {
-    int status = -1;  // the exit status, or -1 when a signal ended the tool
-    int signal = 0;   // the signal that ended it
-    std::string out;
-    std::string err;
-};
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Where the tool's standard output goes, and the state it starts in.
-struct Launch {
-    std::optional<std::string> stdoutPath;  // a file to write to instead of the capture
-    bool closedPipe = false;                // a pipe whose reader is already gone
-    bool ignoreSigpipe = false;
-    rlim_t fileLimit = 0;  // RLIMIT_NOFILE when not 0
-    std::string folder;    // the current folder when not empty
-};
+using Result = ProgramResult;
 
 // Runs the real tool with args and no standard input, capturing both output streams.
 Result RunTool(const std::vector<std::string>& args, const Launch& launch = {}) {
-    TempDir capture;
-    const std::string outPath = launch.stdoutPath.value_or(capture.File("out"));
-    const std::string errPath = capture.File("err");
-    int pipeEnds[2] = {-1, -1};
-    if (launch.closedPipe) {
-        EXPECT_EQ(::pipe(pipeEnds), 0);
-        ::close(pipeEnds[0]);
-    }
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int in = ::open("/dev/null", O_RDONLY);
-        const int out = launch.closedPipe
-                            ? pipeEnds[1]
-                            : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
-            ::dup2(err, 2) < 0) {
-            ::_exit(126);
-        }
-        // Nothing but the three standard streams stays open, so a file limit counts from 3.
-        ::close_range(3, ~0u, 0);
-        if (!launch.folder.empty() && ::chdir(launch.folder.c_str()) != 0) {
-            ::_exit(126);
-        }
-        std::signal(SIGPIPE, launch.ignoreSigpipe ? SIG_IGN : SIG_DFL);
-        if (launch.fileLimit != 0) {
-            const rlimit limit{launch.fileLimit, launch.fileLimit};
-            if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
-                ::_exit(126);
-            }
-        }
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(SEARCH_TOOL));
-        for (const auto& arg : args) {
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        }
-        argv.push_back(nullptr);
-        ::execv(SEARCH_TOOL, argv.data());
-        ::_exit(127);
-    }
-    if (launch.closedPipe) {
-        ::close(pipeEnds[1]);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    Result result;
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    if (!launch.stdoutPath && !launch.closedPipe) {
-        result.out = Slurp(outPath);
-    }
-    result.err = Slurp(errPath);
-    return result;
+    return RunProgram(SEARCH_TOOL, args, launch);
 }
 
 // The lines of the shipped directory, each split at its commas.

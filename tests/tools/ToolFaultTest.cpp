@@ -2,85 +2,32 @@
 // status 1, and nothing on standard output but the rows found before the failure.
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
-#include <fstream>
-#include <functional>
-#include <sstream>
-#include <thread>
 #include <vector>
 
+#include "Leases.h"
+#include "RunProgram.h"
 #include "Sjis.h"
 #include "TempDir.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-struct Result {
-    int status = -1;  // exit status; -1 when killed
-    std::string out;
-    std::string err;
-};
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using Result = ProgramResult;
 
 // Runs the tool with args, as the user "nobody" if asked, with NAME=value settings added to its
 // environment, and waits at most 60 s for it; a tool that does not end by then is killed.
 Result RunTool(const std::vector<std::string>& args, bool asNobody = false,
                const std::vector<std::string>& environment = {}) {
-    TempDir capture;
-    const std::string outPath = capture.File("out");
-    const std::string errPath = capture.File("err");
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int in = ::open("/dev/null", O_RDONLY);
-        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(in, 0);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        // Opened while still root, so that nobody can run it from a build tree under a folder
-        // only its owner may enter (a clone in a mktemp -d folder, say).
-        const int image = ::open(SEARCH_TOOL, O_PATH | O_CLOEXEC);
-        if (asNobody && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-            ::_exit(126);
-        }
-        for (const auto& variable : environment) {
-            ::putenv(const_cast<char*>(variable.c_str()));
-        }
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(SEARCH_TOOL));
-        for (const auto& arg : args) {
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        }
-        argv.push_back(nullptr);
-        ::fexecve(image, argv.data(), environ);
-        ::_exit(127);
-    }
-    int status = 0;
-    const auto deadline = Clock::now() + std::chrono::seconds(60);
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (Clock::now() > deadline) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            return {-1, Slurp(outPath), "the tool did not end"};
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(outPath), Slurp(errPath)};
+    Launch launch;
+    launch.asNobody = asNobody;
+    launch.environment = environment;
+    launch.deadline = std::chrono::seconds(60);
+    return RunProgram(SEARCH_TOOL, args, launch);
 }
 
 class ToolFault : public ::testing::Test {
@@ -150,21 +97,6 @@ TEST_F(ToolFault, TooManyOpenFiles) {
     EXPECT_EQ(result.err, "オープンしたファイルが多すぎます.\n");
 }
 
-bool Leased(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-        return false;
-    }
-    std::ifstream locks("/proc/locks");
-    const std::string inode = ":" + std::to_string(info.st_ino) + " ";
-    for (std::string line; std::getline(locks, line);) {
-        if (line.find("LEASE") != std::string::npos && line.find(inode) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // A file truncated, grown or replaced while the tool reads it: the tool answers from the file as
 // it was when it opened it (the writer waits for the read to end).
 TEST_F(ToolFault, FileChangedDuringTheReadGivesTheFileAsOpened) {
@@ -174,37 +106,18 @@ TEST_F(ToolFault, FileChangedDuringTheReadGivesTheFileAsOpened) {
     }
     bytes += Sjis("0001,ﾐｽﾞﾎ,999,ｻｲｺﾞ\r\n");
     const std::string expected = "0001\tﾐｽﾞﾎ\t001\tﾎﾝﾃﾝ\n0001\tﾐｽﾞﾎ\t999\tｻｲｺﾞ\n";
-    const std::function<void(const std::string&)> changes[] = {
-        [](const std::string& path) { (void)::truncate(path.c_str(), 10); },
-        [](const std::string& path) {
-            std::ofstream(path, std::ios::binary | std::ios::app) << "0001,X,003,Y\r\n";
-        },
-        [](const std::string& path) {
-            std::ofstream(path + ".new", std::ios::binary) << "0001,X,004,Y\r\n";
-            ::rename((path + ".new").c_str(), path.c_str());
-        },
-    };
-    for (std::size_t k = 0; k < std::size(changes); ++k) {
+    for (const FileChange change :
+         {FileChange::Truncated, FileChange::Grown, FileChange::Replaced}) {
+        const int k = static_cast<int>(change);
         bool changedDuringRead = false;
         for (int attempt = 0; attempt < 10 && !changedDuringRead; ++attempt) {
             const std::string path = Data(bytes);
-            std::atomic<bool> stop = false;
-            std::atomic<bool> sawLease = false;
-            std::thread writer([&] {
-                while (!stop && !Leased(path)) {
-                    std::this_thread::yield();
-                }
-                if (!stop) {
-                    sawLease = true;
-                    changes[k](path);
-                }
+            Result result;
+            changedDuringRead = ChangedDuringRead(path, change, [&] {
+                result = RunTool({"--data", path, "--bank-code", "0001"});
             });
-            const Result result = RunTool({"--data", path, "--bank-code", "0001"});
-            stop = true;
-            writer.join();
             EXPECT_EQ(result.status, 0) << k << result.err;
             EXPECT_EQ(result.out, expected) << k;
-            changedDuringRead = sawLease;
         }
         EXPECT_TRUE(changedDuringRead) << k << ": the writer never started during the read";
     }

@@ -15,16 +15,15 @@
 #include <QTimer>
 #include <QtTest>
 
-#include <atomic>
 #include <filesystem>
-#include <fstream>
-#include <thread>
 #include <vector>
 
 #include "DataFile.h"
+#include "Leases.h"
 #include "Main.h"
 #include "Seams.h"
 #include "Sjis.h"
+#include "WindowData.h"
 
 namespace {
 
@@ -35,16 +34,6 @@ constexpr std::string_view GoodLines = "0001,ﾐｽﾞﾎ,001,ﾎﾝﾃﾝ\r\n00
 
 QString U(std::string_view cp932) {
     return ToQString(cp932);
-}
-
-void WriteBytes(const std::string& bytes) {
-    std::ofstream out(DataFilePath(), std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-void RemoveData() {
-    std::error_code ignored;
-    std::filesystem::remove_all(DataFilePath(), ignored);
 }
 
 int OpenDescriptors() {
@@ -68,22 +57,6 @@ std::size_t HeapInUse() {
 #else
     return mallinfo2().uordblks;
 #endif
-}
-
-// Whether /proc/locks shows a lease on the file at path.
-bool Leased(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-        return false;
-    }
-    std::ifstream locks("/proc/locks");
-    const std::string inode = ":" + std::to_string(info.st_ino) + " ";
-    for (std::string line; std::getline(locks, line);) {
-        if (line.find("LEASE") != std::string::npos && line.find(inode) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
 }
 
 // A fault set up around one search: Arrange before it, Restore after it.
@@ -325,9 +298,9 @@ void FaultTest::missingFolderRun() {
 
 void FaultTest::fileChangedDuringTheReadGivesTheFileAsOpened_data() {
     QTest::addColumn<int>("change");
-    QTest::newRow("truncated") << 0;
-    QTest::newRow("grown") << 1;
-    QTest::newRow("replaced by a rename") << 2;
+    QTest::newRow("truncated") << int(FileChange::Truncated);
+    QTest::newRow("grown") << int(FileChange::Grown);
+    QTest::newRow("replaced by a rename") << int(FileChange::Replaced);
 }
 
 // The search holds a read lease, so a writer waits until the read is over (or, with a rename,
@@ -350,35 +323,13 @@ void FaultTest::fileChangedDuringTheReadGivesTheFileAsOpened() {
     m_form->Edit1->SetText("0001");
     bool changedDuringRead = false;
     for (int attempt = 0; attempt < 10 && !changedDuringRead; ++attempt) {
-        std::atomic<bool> stop = false;
-        std::atomic<bool> sawLease = false;
-        std::thread writer([&] {
-            while (!stop && !Leased(path)) {
-                std::this_thread::yield();
-            }
-            if (stop) {
-                return;
-            }
-            sawLease = true;
-            if (change == 0) {
-                (void)::truncate(path.c_str(), 10);
-            } else if (change == 1) {
-                std::ofstream(path, std::ios::binary | std::ios::app) << "0001,X,003,Y\r\n";
-            } else {
-                const std::string next = path + ".new";
-                std::ofstream(next, std::ios::binary) << "0001,X,004,Y\r\n";
-                ::rename(next.c_str(), path.c_str());
-            }
-        });
         m_shown.clear();
-        Search();
-        stop = true;
-        writer.join();
+        changedDuringRead =
+            ChangedDuringRead(path, static_cast<FileChange>(change), [this] { Search(); });
         QCOMPARE(m_shown.size(), std::size_t{0});
         QCOMPARE(U(m_form->Label8->Caption()), QStringLiteral("2 件"));
         QCOMPARE(Cell(2, 0), QStringLiteral("001"));
         QCOMPARE(Cell(2, 1), QStringLiteral("999"));
-        changedDuringRead = sawLease;
         if (!changedDuringRead) {
             continue;
         }

@@ -17,9 +17,11 @@
 
 #include "DataFile.h"
 #include "Dialogs.h"
+#include "FocusMark.h"
 #include "Sjis.h"
 #include "Texts.h"
 #include "WinApi.h"
+#include "WindowData.h"
 
 namespace {
 
@@ -27,16 +29,9 @@ QString U(std::string_view cp932) {
     return ToQString(cp932);
 }
 
-// The window reads BankData.csv beside the running program, so the fixture goes beside this
-// test program.
+// The fixture written in UTF-8, in the window's CP932.
 void WriteData(std::string_view utf8) {
-    const std::string bytes = Sjis(utf8);
-    std::ofstream out(DataFilePath(), std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-void RemoveData() {
-    std::remove(DataFilePath().c_str());
+    WriteBytes(Sjis(utf8));
 }
 
 // Gives path the sample's stamp as a local time of the zone the test runs in.
@@ -501,18 +496,6 @@ void MainTest::shiftEnterOnTheSearchButtonMovesOn() {
     QTRY_COMPARE(QApplication::focusWidget(), m_form->Edit1);
     QVERIFY(!m_form->Label8->Visible());
 }
-
-namespace {
-
-// Whether the style is asked to draw the focus mark of widget.
-bool FocusMarkShown(const QWidget* widget) {
-    QStyleOption option;
-    option.initFrom(widget);
-    return (option.state & QStyle::State_HasFocus) &&
-           (option.state & QStyle::State_KeyboardFocusChange);
-}
-
-}  // namespace
 
 // A keyboard user sees where the next Enter goes: on the search button after Enter walked there,
 // on the clear button after a search, even one started with the mouse.
