@@ -139,7 +139,9 @@ int main(int argc, char** argv) {
         WriteSafe(stdout, "書き込み先: " + *target + " (" + std::to_string(directory.bytes.size()) +
                               " バイト、" + std::to_string(elapsed.count()) + " ミリ秒)\n");
         return 0;
-    } catch (const ImportError& error) {
+    } catch (const std::exception& error) {
+        // ImportError, and what the file system or the memory refuses on the way (a folder that
+        // cannot be looked into, a link that loops): each ends with its message, never an abort.
         if (terminal) {
             std::fputs("\r\033[K", stderr);
         }
