@@ -21,6 +21,7 @@
 #include "Cp932.h"
 #include "KanaWidth.h"
 #include "Matching.h"
+#include "Utf8.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -349,16 +350,11 @@ std::string DirectoryName(std::string_view kana) {
             }
         }
         // ToHalfWidth keeps what it cannot convert, so this is the source's own character.
-        char32_t c = byte;
-        std::size_t length = 1;
-        if (byte >= 0xC0) {
-            length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
-            c = byte & (0x7Fu >> length);
-            for (std::size_t k = 1; k < length && i + k < half.size(); ++k) {
-                c = (c << 6) | (static_cast<unsigned char>(half[i + k]) & 0x3Fu);
-            }
-        }
-        const bool printable = c >= 0xA0;
+        std::size_t next = i;
+        const char32_t decoded = NextCodePoint(half, next);
+        const char32_t c = decoded == NotUtf8 ? byte : decoded;
+        const std::size_t length = decoded == NotUtf8 ? 1 : next - i;
+        const bool printable = decoded != NotUtf8 && c >= 0xA0;
         throw ImportError("名前に半角にできない文字 " +
                           (printable ? "\"" + half.substr(i, length) + "\" " : std::string()) +
                           "(" + CodePointName(c) + ") があります");
