@@ -11,11 +11,7 @@
 #include "FuzzInput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool prepared = [] {
-        PrepareCp932();
-        return true;
-    }();
-    (void)prepared;
+    PrepareCp932();  // builds the tables on the first input; a check of a flag after that
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
     const std::string decoded = Cp932ToUtf8(bytes);

@@ -12,11 +12,7 @@
 #include "Matching.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool prepared = [] {
-        PrepareCp932();
-        return true;
-    }();
-    (void)prepared;
+    PrepareCp932();  // builds the tables on the first input; a check of a flag after that
     const std::string_view text(reinterpret_cast<const char*>(data), size);
 
     const std::string half = ToHalfWidth(text);

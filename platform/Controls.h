@@ -54,8 +54,6 @@ public:
     void SetTabStop(bool tabStop) {
         this->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
     }
-    /// Whether Tab stops at the control.
-    bool TabStop() const { return (this->focusPolicy() & Qt::TabFocus) != 0; }
 };
 
 /// A text label: caption (CP932), alignment, auto-size; click and mouse-move events. A caption
@@ -107,8 +105,8 @@ class TShape : public TControlBase<QWidget> {
 public:
     explicit TShape(QWidget* parent);
 
-    /// Sets the shape.
-    void SetShape(TShapeType shape) { m_shape = shape; }
+    /// Sets the shape; a rectangle is the only one there is.
+    void SetShape(TShapeType) {}
     /// Sets the fill colour.
     void SetBrushColor(TColor color);
 
@@ -116,7 +114,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    TShapeType m_shape = stRectangle;
     QColor m_brush;
 };
 

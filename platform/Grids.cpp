@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -474,31 +475,51 @@ void TStringGrid::SetScrollBars(TScrollStyle style) {
 
 // Copying rows out of the grid: Ctrl+C and the context menu, for spreadsheets and transfer forms.
 
-QString TStringGrid::SelectedRowsText() const {
-    QList<int> rows;
+// Calls visit(row) for every selected row shown, top to bottom, once each, until it returns
+// false. The rows come from the selection's ranges, not from its cells one by one: a whole grid
+// selected is one range, however many rows it has.
+template <class Visit>
+void TStringGrid::ForSelectedRows(Visit visit) const {
+    std::vector<std::pair<int, int>> spans;
     if (const QItemSelectionModel* selection = selectionModel()) {
-        for (const QModelIndex& index : selection->selectedIndexes()) {
-            if (!rows.contains(index.row())) {
-                rows.append(index.row());
+        for (const QItemSelectionRange& range : selection->selection()) {
+            spans.emplace_back(range.top(), range.bottom());
+        }
+    }
+    std::sort(spans.begin(), spans.end());
+    int next = 0;  // the first row not visited yet; ranges may overlap
+    for (const auto& [top, bottom] : spans) {
+        const int last = std::min(bottom, RowCount() - 1);
+        for (int row = std::max(top, next); row <= last; ++row) {
+            if (!visit(row)) {
+                return;
             }
         }
+        next = std::max(next, last + 1);
     }
-    std::sort(rows.begin(), rows.end());
+}
+
+bool TStringGrid::RowHasText(int row) const {
+    for (int col = 0; col < ColCount(); ++col) {
+        if (!m_cells->Cell(col, row).empty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QString TStringGrid::SelectedRowsText() const {
     QString text;
-    for (const int row : rows) {
-        if (row >= RowCount()) {
-            continue;
-        }
-        QStringList cells;
-        bool any = false;
-        for (int col = 0; col < ColCount(); ++col) {
-            cells << ToQString(Cells(col, row));
-            any = any || !cells.back().isEmpty();
-        }
-        if (any) {
+    ForSelectedRows([&](int row) {
+        if (RowHasText(row)) {
+            QStringList cells;
+            for (int col = 0; col < ColCount(); ++col) {
+                cells << ToQString(Cells(col, row));
+            }
             text += cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
         }
-    }
+        return true;
+    });
     return text;
 }
 
@@ -527,7 +548,9 @@ void TStringGrid::contextMenuEvent(QContextMenuEvent* event) {
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QAction* copy = menu->addAction(QStringLiteral("コピー"), this, &TStringGrid::CopySelection);
     copy->setShortcut(QKeySequence::Copy);
-    copy->setEnabled(!SelectedRowsText().isEmpty());
+    bool anyText = false;
+    ForSelectedRows([&](int row) { return !(anyText = RowHasText(row)); });
+    copy->setEnabled(anyText);
     QAction* all = menu->addAction(QStringLiteral("すべて選択"), this, &TStringGrid::SelectAllRows);
     all->setShortcut(QKeySequence::SelectAll);
     menu->popup(event->globalPos());

@@ -154,5 +154,9 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    template <class Visit>
+    void ForSelectedRows(Visit visit) const;
+    bool RowHasText(int row) const;
+
     TStringGridCells* m_cells;
 };

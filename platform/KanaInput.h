@@ -24,8 +24,6 @@ public:
     void Finish();
     /// Drops the pending letters unresolved, for text the program sets.
     void Discard();
-    /// The letters typed but not resolved yet.
-    const std::string& Pending() const { return m_pending; }
     /// The box's text as it is once the pending letters resolve.
     QString FinishedText() const;
 

@@ -13,9 +13,13 @@ class QMessageBox;
 
 /// One modal box as it would appear to the user.
 struct ShownDialog {
+    /// Which of the program's boxes it is.
     enum class Kind { Error, Information };
+    /// The box's kind.
     Kind kind;
+    /// Its caption, as the title bar shows it.
     QString caption;
+    /// Its text, as shown (plain text).
     QString text;
     /// The box, built and ready to be shown; valid only while the hook runs.
     const QMessageBox* box = nullptr;

@@ -23,7 +23,7 @@ fi
 
 if [ $# -eq 1 ] && [[ $1 == *.csv ]]; then
     target=$1
-    folder=$(dirname "$target")
+    folder=$(dirname -- "$target")
 else
     if [ $# -eq 1 ]; then
         folder=$1
@@ -55,4 +55,5 @@ fi
 package=$work/$(tail -n 1 "$work/packed")
 [ -f "$package" ] || fail "npm left no package; $target is unchanged"
 
-"$importer" "$package" "$target"
+# "--": a target whose name starts with "-" is still a file, never an option.
+"$importer" -- "$package" "$target"

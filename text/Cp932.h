@@ -5,12 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "Utf8.h"
+
 /// A text that cannot be written in CP932: a character outside its repertoire, or bytes that are
 /// not UTF-8.
 class EncodingError : public std::runtime_error {
 public:
     /// Marks input that is not valid UTF-8.
-    static constexpr char32_t InvalidUtf8 = 0xFFFFFFFF;
+    static constexpr char32_t InvalidUtf8 = NotUtf8;
 
     EncodingError(const std::string& message, char32_t codePoint)
         : std::runtime_error(message), m_codePoint(codePoint) {}

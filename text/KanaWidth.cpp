@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "Utf8.h"
+
 namespace {
 
 // Half-width forms of the katakana U+30A1 (ァ) to U+30FA (ヺ), in code point order. An empty
@@ -24,52 +26,6 @@ constexpr char32_t KatakanaLast = KatakanaBase + std::size(Katakana) - 1;
 constexpr char32_t HiraganaFirst = 0x3041;
 constexpr char32_t HiraganaLast = 0x3096;
 constexpr char32_t HiraganaToKatakana = 0x60;
-
-// The code point at the start of text and its length in bytes; 0 bytes when text does not start
-// with a well-formed UTF-8 sequence.
-struct Decoded {
-    char32_t codePoint;
-    std::size_t length;
-};
-
-Decoded DecodeOne(std::string_view text) {
-    const auto first = static_cast<unsigned char>(text[0]);
-    if (first < 0x80) {
-        return {first, 1};
-    }
-    std::size_t length = 0;
-    char32_t value = 0;
-    char32_t minimum = 0;
-    if ((first & 0xE0) == 0xC0) {
-        length = 2;
-        value = first & 0x1Fu;
-        minimum = 0x80;
-    } else if ((first & 0xF0) == 0xE0) {
-        length = 3;
-        value = first & 0x0Fu;
-        minimum = 0x800;
-    } else if ((first & 0xF8) == 0xF0) {
-        length = 4;
-        value = first & 0x07u;
-        minimum = 0x10000;
-    } else {
-        return {0, 0};
-    }
-    if (text.size() < length) {
-        return {0, 0};
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[i]);
-        if ((next & 0xC0) != 0x80) {
-            return {0, 0};
-        }
-        value = (value << 6) | (next & 0x3Fu);
-    }
-    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-        return {0, 0};
-    }
-    return {value, length};
-}
 
 // The half-width form of one code point, or empty when it has none.
 std::string_view HalfWidthOf(char32_t c, char ascii[2]) {
@@ -114,18 +70,17 @@ std::string_view HalfWidthOf(char32_t c, char ascii[2]) {
 std::string ToHalfWidth(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
-    while (!utf8.empty()) {
-        const Decoded d = DecodeOne(utf8);
-        if (d.length == 0) {
+    for (std::size_t i = 0; i < utf8.size();) {
+        const std::size_t start = i;
+        const char32_t c = NextCodePoint(utf8, i);
+        if (c == NotUtf8) {
             // Not UTF-8: the byte is kept, and the next one is looked at afresh.
-            out += utf8[0];
-            utf8.remove_prefix(1);
+            out += utf8[i++];
             continue;
         }
         char ascii[2] = {};
-        const std::string_view half = HalfWidthOf(d.codePoint, ascii);
-        out += half.empty() ? utf8.substr(0, d.length) : half;
-        utf8.remove_prefix(d.length);
+        const std::string_view half = HalfWidthOf(c, ascii);
+        out += half.empty() ? utf8.substr(start, i - start) : half;
     }
     return out;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "KanaWidth.h"
+#include "Utf8.h"
 
 namespace {
 
@@ -190,12 +191,9 @@ constexpr std::pair<std::string_view, std::string_view> NoHalfWidth[] = {
 
 // Whether text starts with a half-width katakana character (U+FF61 to U+FF9F).
 bool StartsWithHalfWidthKana(std::string_view text) {
-    if (text.size() < 3 || text[0] != '\xEF') {
-        return false;
-    }
-    const auto second = static_cast<unsigned char>(text[1]);
-    const auto third = static_cast<unsigned char>(text[2]);
-    return (second == 0xBD && third >= 0xA1) || (second == 0xBE && third <= 0x9F);
+    std::size_t end = 0;
+    const char32_t c = NextCodePoint(text, end);
+    return c >= 0xFF61 && c <= 0xFF9F;
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "Cp932.h"
 #include "KanaWidth.h"
 #include "Matching.h"
+#include "Utf8.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -330,38 +331,23 @@ ImportSource ReadImportSource(const std::string& path) {
 std::string DirectoryName(std::string_view kana) {
     const std::string half = ToHalfWidth(kana);
     for (std::size_t i = 0; i < half.size();) {
-        const auto byte = static_cast<unsigned char>(half[i]);
-        if (byte == ',') {
+        if (half[i] == ',') {
             throw ImportError("名前にコンマがあります");
         }
-        if (byte >= 0x20 && byte < 0x7F) {
-            ++i;
+        std::size_t next = i;
+        const char32_t c = NextCodePoint(half, next);
+        // Printable ASCII and the half-width katakana block are what the file holds.
+        if ((c >= 0x20 && c < 0x7F) || (c >= 0xFF61 && c <= 0xFF9F)) {
+            i = next;
             continue;
         }
-        // The half-width katakana block U+FF61-U+FF9F is EF BD A1-BF and EF BE 80-9F.
-        if (byte == 0xEF && i + 2 < half.size()) {
-            const auto second = static_cast<unsigned char>(half[i + 1]);
-            const auto third = static_cast<unsigned char>(half[i + 2]);
-            if ((second == 0xBD && third >= 0xA1 && third <= 0xBF) ||
-                (second == 0xBE && third >= 0x80 && third <= 0x9F)) {
-                i += 3;
-                continue;
-            }
-        }
         // ToHalfWidth keeps what it cannot convert, so this is the source's own character.
-        char32_t c = byte;
-        std::size_t length = 1;
-        if (byte >= 0xC0) {
-            length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
-            c = byte & (0x7Fu >> length);
-            for (std::size_t k = 1; k < length && i + k < half.size(); ++k) {
-                c = (c << 6) | (static_cast<unsigned char>(half[i + k]) & 0x3Fu);
-            }
-        }
-        const bool printable = c >= 0xA0;
+        const bool decoded = c != NotUtf8;
+        const bool printable = decoded && c >= 0xA0;
         throw ImportError("名前に半角にできない文字 " +
-                          (printable ? "\"" + half.substr(i, length) + "\" " : std::string()) +
-                          "(" + CodePointName(c) + ") があります");
+                          (printable ? "\"" + half.substr(i, next - i) + "\" " : std::string()) +
+                          "(" + CodePointName(decoded ? c : static_cast<unsigned char>(half[i])) +
+                          ") があります");
     }
     if (half.empty()) {
         throw ImportError("名前が空です");

@@ -12,6 +12,7 @@
 #include "Cp932.h"
 #include "DataFile.h"
 #include "DirectoryImport.h"
+#include "TerminalText.h"
 
 namespace {
 
@@ -35,21 +36,7 @@ constexpr std::string_view Usage =
 // Writes utf8 with every control character but the line feed shown as U+FFFD, so text from the
 // source can never drive a terminal.
 void WriteSafe(std::FILE* stream, std::string_view utf8) {
-    std::string out;
-    out.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(utf8[i]);
-        if ((byte < 0x20 && byte != '\n') || byte == 0x7F) {
-            out += "\xEF\xBF\xBD";
-        } else if (byte == 0xC2 && i + 1 < utf8.size() &&
-                   static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
-                   static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        } else {
-            out += utf8[i];
-        }
-    }
+    const std::string out = TerminalText(utf8, true);
     std::fwrite(out.data(), 1, out.size(), stream);
 }
 
@@ -139,7 +126,9 @@ int main(int argc, char** argv) {
         WriteSafe(stdout, "書き込み先: " + *target + " (" + std::to_string(directory.bytes.size()) +
                               " バイト、" + std::to_string(elapsed.count()) + " ミリ秒)\n");
         return 0;
-    } catch (const ImportError& error) {
+    } catch (const std::exception& error) {
+        // ImportError, and what the file system or the memory refuses on the way (a folder that
+        // cannot be looked into, a link that loops): each ends with its message, never an abort.
         if (terminal) {
             std::fputs("\r\033[K", stderr);
         }

@@ -18,6 +18,7 @@
 #include "Romaji.h"
 #include "SearchError.h"
 #include "SearchRun.h"
+#include "TerminalText.h"
 
 namespace {
 
@@ -43,8 +44,6 @@ constexpr std::string_view Usage =
     "半角カナに変換して探します (ｼﾝｼﾞｭｸ、ﾐｽﾞﾎ)。大文字・数字・記号はそのまま残ります。\n"
     "\n"
     "終了コード: 0 成功、1 検索の失敗、2 指定の誤り\n";
-
-constexpr std::string_view ReplacementCharacter = "\xEF\xBF\xBD";
 
 // Standard output could not take what the tool wrote.
 struct OutputError {
@@ -134,22 +133,7 @@ private:
 // Writes utf8 and a line end to standard error with every control character (C0, DEL, C1) shown
 // as U+FFFD.
 void WriteSafeLine(std::string_view utf8) {
-    std::string out;
-    out.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(utf8[i]);
-        if (byte < 0x20 || byte == 0x7F) {
-            out += ReplacementCharacter;
-        } else if (byte == 0xC2 && i + 1 < utf8.size() &&
-                   static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
-                   static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
-            out += ReplacementCharacter;
-            ++i;
-        } else {
-            out += utf8[i];
-        }
-    }
-    out += '\n';
+    const std::string out = TerminalText(utf8, false) + '\n';
     std::fwrite(out.data(), 1, out.size(), stderr);
 }
 

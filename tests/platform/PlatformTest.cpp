@@ -159,7 +159,8 @@ const QString Untouched = QStringLiteral("untouched");
 }  // namespace
 
 void PlatformTest::gridCopiesTheSelectedRows_data() {
-    QTest::addColumn<QString>("steps");  // c click row, s shift-click, d Shift+Down, u Shift+Up
+    // c click row, s shift-click, k ctrl-click, d Shift+Down, u Shift+Up
+    QTest::addColumn<QString>("steps");
     QTest::addColumn<QString>("copied");
     const QString row0 = QStringLiteral("0001\tﾐｽﾞﾎ\t005\tｼﾝｼﾞﾕｸ\n");
     const QString row1 = QStringLiteral("0005\tﾐﾂﾋﾞｼﾕ-ｴﾌｼﾞｴｲ\t011\tｼﾝｼﾞﾕｸﾁﾕｳｵｳ\n");
@@ -169,6 +170,8 @@ void PlatformTest::gridCopiesTheSelectedRows_data() {
     QTest::newRow("two rows by Shift+Down") << QStringLiteral("c0d") << row0 + row1;
     QTest::newRow("two rows by Shift+Up, in row order") << QStringLiteral("c2u") << row1 + row2;
     QTest::newRow("three rows by Shift+click") << QStringLiteral("c0s2") << row0 + row1 + row2;
+    QTest::newRow("two rows apart by Ctrl+click, in row order")
+        << QStringLiteral("c2k0") << row0 + row2;
 }
 
 void PlatformTest::gridCopiesTheSelectedRows() {
@@ -179,11 +182,12 @@ void PlatformTest::gridCopiesTheSelectedRows() {
     QWidget* viewport = view.grid.viewport();
     for (int i = 0; i < steps.size(); ++i) {
         const QChar step = steps.at(i);
-        if (step == QLatin1Char('c') || step == QLatin1Char('s')) {
+        if (step == QLatin1Char('c') || step == QLatin1Char('s') || step == QLatin1Char('k')) {
             const int row = steps.at(++i).digitValue();
-            QTest::mouseClick(viewport, Qt::LeftButton,
-                              step == QLatin1Char('s') ? Qt::ShiftModifier : Qt::NoModifier,
-                              view.RowPoint(row));
+            const Qt::KeyboardModifiers held = step == QLatin1Char('s')   ? Qt::ShiftModifier
+                                               : step == QLatin1Char('k') ? Qt::ControlModifier
+                                                                          : Qt::NoModifier;
+            QTest::mouseClick(viewport, Qt::LeftButton, held, view.RowPoint(row));
         } else {
             QTest::keyClick(&view.grid, step == QLatin1Char('d') ? Qt::Key_Down : Qt::Key_Up,
                             Qt::ShiftModifier);

@@ -321,6 +321,15 @@ TEST(ImportTool, UsageErrors) {
     const ProgramResult missing = Import({dir.File("nothing.tgz"), dir.File("BankData.csv")});
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("nothing.tgz がありません"), std::string::npos) << missing.err;
+    // A source the file system cannot look into (a link that points at itself) ends with the
+    // system's reason, not an abort.
+    fs::create_directories(dir.File("looping/lib"));
+    fs::create_symlink("zengin-data.js", dir.File("looping/lib/zengin-data.js"));
+    const ProgramResult looping = Import({dir.File("looping"), dir.File("BankData.csv")});
+    EXPECT_EQ(looping.status, 1) << looping.err;
+    EXPECT_NE(looping.err.find("mitsuketarou-import: "), std::string::npos) << looping.err;
+    EXPECT_NE(looping.err.find("looping/lib/zengin-data.js"), std::string::npos) << looping.err;
+    EXPECT_FALSE(fs::exists(dir.File("BankData.csv")));
     // Files that are not a package, among them the text files of the package itself.
     const std::pair<const char*, std::string> notPackages[] = {
         {"x.tgz", "not an archive"},

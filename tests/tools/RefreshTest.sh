@@ -56,4 +56,9 @@ PATH="$work/npm-good:$PATH" bash "$source_dir/scripts/refresh-data.sh" "$work/pr
 cmp -s "$work/program/BankData.csv" "$source_dir/data/BankData.csv" ||
     fail "the refreshed file is not the importer's file"
 [ "$(stat -c %Y "$work/program/BankData.csv")" -ge "$before" ] || fail "the refreshed file is not new"
+# A directory file named like an option is still the file to refresh.
+(cd "$work/program" && PATH="$work/npm-good:$PATH" bash "$source_dir/scripts/refresh-data.sh" \
+    -dash.csv >"$work/out" 2>&1) || fail "a file named -dash.csv was not refreshed: $(cat "$work/out")"
+cmp -s "$work/program/-dash.csv" "$source_dir/data/BankData.csv" ||
+    fail "-dash.csv is not the importer's file"
 echo "refresh: passed"

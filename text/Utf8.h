@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+/// What NextCodePoint gives for bytes that are not well-formed UTF-8.
+inline constexpr char32_t NotUtf8 = 0xFFFFFFFF;
+
+/// The character of utf8 that starts at i (i < utf8.size()), moving i past it; NotUtf8, with i
+/// unchanged, when the bytes there are not well-formed UTF-8 (overlong forms, surrogates and
+/// values past U+10FFFF included).
+char32_t NextCodePoint(std::string_view utf8, std::size_t& i);
