@@ -192,10 +192,9 @@ void WindowBench::everyRow() {
             cells.SetColCount(4);
             timer.restart();
             RunSearch("", "", "", "", [&](int row, const ResultRow& result) {
-                cells.SetCell(0, row, result.bankCode);
-                cells.SetCell(1, row, result.bankName);
-                cells.SetCell(2, row, result.branchCode);
-                cells.SetCell(3, row, result.branchName);
+                const std::string_view texts[] = {result.bankCode, result.bankName,
+                                                  result.branchCode, result.branchName};
+                cells.SetRowCells(row, texts);
             });
             storeMs = std::min(storeMs, since(timer));
         }
