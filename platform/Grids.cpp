@@ -83,6 +83,27 @@ std::size_t ReadLength(const char*& at) {
     }
 }
 
+// Copies a cell's text into a record. Texts of a grid row are mostly short, where copying in a
+// few fixed-size moves is quicker than a call to memcpy; the moves overlap, never reading past the
+// text.
+void CopyText(char* to, std::string_view text) {
+    const char* from = text.data();
+    const std::size_t size = text.size();
+    if (size > 16) {
+        std::memcpy(to, from, size);
+    } else if (size >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + size - 8, from + size - 8, 8);
+    } else if (size >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + size - 4, from + size - 4, 4);
+    } else {
+        for (std::size_t k = 0; k < size; ++k) {
+            to[k] = from[k];
+        }
+    }
+}
+
 // Where the cell col of the record at record starts (its length first).
 const char* CellStart(const char* record, int col) {
     for (int c = 0; c < col; ++c) {
@@ -169,22 +190,29 @@ const char* TStringGridCells::RecordStart(RecordPlace place) const {
     return m_chunks[place >> ChunkBits].get() + (place & (ChunkSize - 1));
 }
 
+bool TStringGridCells::MakeRoom(std::size_t size) {
+    if (!m_chunks.empty() && m_lastChunkUsed + size <= ChunkSize) {
+        return true;
+    }
+    if (m_chunks.size() == MaxChunks) {
+        return false;
+    }
+    if (!m_chunks.empty()) {
+        m_usedBytes += ChunkSize - m_lastChunkUsed;  // the end of the last chunk stays unused
+    }
+    // Left uninitialised: pages cost memory only once records are written into them.
+    m_chunks.emplace_back(new char[ChunkSize]);
+    m_lastChunkUsed = 0;
+    return true;
+}
+
 TStringGridCells::RecordPlace TStringGridCells::Store(int row, std::string_view record) {
-    const bool full = m_chunks.empty() || m_lastChunkUsed + record.size() > ChunkSize;
-    if (record.size() > MaxChunkedRecord || (full && m_chunks.size() == MaxChunks)) {
+    if (record.size() > MaxChunkedRecord || !MakeRoom(record.size())) {
         if (row == m_lastRow) {
             m_lastRow = -1;
         }
         m_large.emplace_back(record);
         return LargeRecord | static_cast<RecordPlace>(m_large.size() - 1);
-    }
-    if (full) {
-        if (!m_chunks.empty()) {
-            m_usedBytes += ChunkSize - m_lastChunkUsed;  // the end of the last chunk stays unused
-        }
-        // Left uninitialised: pages cost memory only once records are written into them.
-        m_chunks.emplace_back(new char[ChunkSize]);
-        m_lastChunkUsed = 0;
     }
     const auto place =
         static_cast<RecordPlace>(((m_chunks.size() - 1) << ChunkBits) | m_lastChunkUsed);
@@ -192,23 +220,32 @@ TStringGridCells::RecordPlace TStringGridCells::Store(int row, std::string_view 
     std::memcpy(start, record.data(), record.size());
     m_lastRow = row;
     m_lastRecordOffset = m_lastChunkUsed;
-    m_lastCellStarts.resize(static_cast<std::size_t>(m_colCount) + 1);
-    const char* at = start;
-    for (int c = 0; c < m_colCount; ++c) {
-        m_lastCellStarts[static_cast<std::size_t>(c)] = static_cast<std::size_t>(at - start);
-        const std::size_t length = ReadLength(at);
-        at += length;
-    }
-    m_lastCellStarts.back() = record.size();
+    m_lastCellStartsKnown = false;
     m_lastChunkUsed += record.size();
     m_usedBytes += record.size();
     m_liveBytes += record.size();
     return place;
 }
 
+void TStringGridCells::FindLastCellStarts() {
+    const char* const start = m_chunks.back().get() + m_lastRecordOffset;
+    const char* at = start;
+    m_lastCellStarts.resize(static_cast<std::size_t>(m_colCount) + 1);
+    for (int c = 0; c < m_colCount; ++c) {
+        m_lastCellStarts[static_cast<std::size_t>(c)] = static_cast<std::size_t>(at - start);
+        const std::size_t length = ReadLength(at);
+        at += length;
+    }
+    m_lastCellStarts.back() = static_cast<std::size_t>(at - start);
+    m_lastCellStartsKnown = true;
+}
+
 bool TStringGridCells::EditLastRecord(int row, int col, std::string_view text) {
     if (row != m_lastRow) {
         return false;
+    }
+    if (!m_lastCellStartsKnown) {
+        FindLastCellStarts();
     }
     std::vector<std::size_t>& starts = m_lastCellStarts;
     const auto c = static_cast<std::size_t>(col);
@@ -310,6 +347,41 @@ void TStringGridCells::SetCell(int col, int row, std::string_view text) {
     NotifyChanged(row);
 }
 
+void TStringGridCells::SetRowCells(int row, std::span<const std::string_view> texts) {
+    // A grid filled row by row gets each row as the record after the last one, written in one go.
+    if (row >= 0 && static_cast<std::size_t>(row) == m_rows.size() &&
+        texts.size() == static_cast<std::size_t>(m_colCount)) {
+        std::size_t size = 0;
+        for (const std::string_view text : texts) {
+            size += LengthSize(text.size()) + text.size();
+        }
+        if (size <= MaxChunkedRecord && MakeRoom(size)) {
+            char* at = m_chunks.back().get() + m_lastChunkUsed;
+            for (const std::string_view text : texts) {
+                at = WriteLength(at, text.size());
+                CopyText(at, text);
+                at += text.size();
+            }
+            m_rows.push_back(
+                static_cast<RecordPlace>(((m_chunks.size() - 1) << ChunkBits) | m_lastChunkUsed));
+            m_lastRow = row;
+            m_lastRecordOffset = m_lastChunkUsed;
+            m_lastCellStartsKnown = false;
+            m_lastChunkUsed += size;
+            m_usedBytes += size;
+            m_liveBytes += size;
+            if (row < m_rowCount) {
+                NotifyChanged(row);
+            }
+            return;
+        }
+    }
+    const auto columns = std::min(texts.size(), static_cast<std::size_t>(m_colCount));
+    for (std::size_t col = 0; col < columns; ++col) {
+        SetCell(static_cast<int>(col), row, texts[col]);
+    }
+}
+
 bool TStringGridCells::StartRecord(int col, std::string_view text) {
     // Every other cell is empty: one length byte of 0 each.
     const auto c = static_cast<std::size_t>(col);
@@ -327,6 +399,7 @@ bool TStringGridCells::StartRecord(int col, std::string_view text) {
     for (std::size_t k = 0; k <= columns; ++k) {
         m_lastCellStarts[k] = k <= c ? k : k - 1 + cellSize;
     }
+    m_lastCellStartsKnown = true;
     m_lastRecordOffset = m_lastChunkUsed;
     m_lastChunkUsed += size;
     m_usedBytes += size;

@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +49,8 @@ public:
     std::string Cell(int col, int row) const { return std::string(CellView(col, row)); }
     /// Writes the text (CP932) of a cell, at or beyond the rows shown as well.
     void SetCell(int col, int row, std::string_view text);
+    /// Writes the texts (CP932) of a row's cells from column 0 on, as SetCell would one by one.
+    void SetRowCells(int row, std::span<const std::string_view> texts);
 
     /// Names the columns (CP932) for assistive technology; no header row is shown.
     void SetColumnTitles(std::vector<std::string> titles);
@@ -70,6 +74,11 @@ private:
     const char* RecordStart(RecordPlace place) const;
     // Keeps row's record, in the chunks while they have room, else in m_large.
     RecordPlace Store(int row, std::string_view record);
+    // Makes room for size bytes at the end of the last chunk, starting a chunk when it has too
+    // little; false when no chunk can be added.
+    bool MakeRoom(std::size_t size);
+    // Finds where each cell of the last record starts, for rewriting them in place.
+    void FindLastCellStarts();
     // Rewrites a cell of row where its record lies when it is the last record of the chunks;
     // false when it is not, or cannot grow there.
     bool EditLastRecord(int row, int col, std::string_view text);
@@ -93,6 +102,7 @@ private:
     int m_lastRow = -1;
     std::size_t m_lastRecordOffset = 0;
     std::vector<std::size_t> m_lastCellStarts;
+    bool m_lastCellStartsKnown = false;  // found only once a cell of the record is rewritten
     std::size_t m_usedBytes = 0;  // bytes taken in the chunks, by records and by their leftovers
     std::size_t m_liveBytes = 0;  // bytes of the current records in the chunks
     std::string m_scratch;        // a record being put together
@@ -132,6 +142,10 @@ public:
     std::string Cells(int col, int row) const { return m_cells->Cell(col, row); }
     /// Writes the text (CP932) of a cell.
     void SetCells(int col, int row, std::string_view text) { m_cells->SetCell(col, row, text); }
+    /// Writes the texts (CP932) of a row's cells from column 0 on, as SetCells would one by one.
+    void SetRowCells(int row, std::initializer_list<std::string_view> texts) {
+        m_cells->SetRowCells(row, {texts.begin(), texts.size()});
+    }
     /// Sets the grid options (TGridOption flags).
     void SetOptions(int options);
     /// Sets which scroll bars are shown.

@@ -24,9 +24,9 @@ private:
     char32_t m_codePoint;
 };
 
-/// Opens the CP932 tables once; throws std::runtime_error with a readable message (UTF-8) when the
-/// system cannot provide them. After it has succeeded, Cp932ToUtf8 never throws and
-/// Utf8ToCp932 throws only EncodingError for text CP932 cannot hold or that is not UTF-8.
+/// Readies the CP932 tables. They are built into the program from the C library's "CP932"
+/// converter, so this does nothing and never fails: Cp932ToUtf8 never throws, and Utf8ToCp932
+/// throws only EncodingError for text CP932 cannot hold or that is not UTF-8.
 void PrepareCp932();
 
 /// Decodes CP932 bytes to UTF-8; every byte that does not start a valid character becomes U+FFFD.

@@ -175,10 +175,8 @@ void TMainForm::BitBtn2Click(TObject*) {
     const std::string branchCode = Edit3->Text();
     const std::string branchName = Edit4->Text();
     RunSearch(bankCode, bankName, branchCode, branchName, [&](int row, const ResultRow& result) {
-        StringGrid1->SetCells(0, row, result.bankCode);
-        StringGrid1->SetCells(1, row, result.bankName);
-        StringGrid1->SetCells(2, row, result.branchCode);
-        StringGrid1->SetCells(3, row, result.branchName);
+        StringGrid1->SetRowCells(
+            row, {result.bankCode, result.bankName, result.branchCode, result.branchName});
         ++count;
     });
 }

@@ -46,8 +46,8 @@ bool PrepareTextsOrExplain() {
         PrepareTexts();
         return true;
     } catch (const std::exception& error) {
-        // Without CP932 there is no title to caption the box with, nor any converted text: this
-        // report is made from UTF-8 alone.
+        // The texts are not all converted, the title perhaps among them: this report is made
+        // from UTF-8 alone.
         const QString text =
             QStringLiteral("ミツケタロウを起動できません。\n") + QString::fromUtf8(error.what());
         std::fprintf(stderr, "%s\n", text.toUtf8().constData());

@@ -30,9 +30,8 @@ private:
 /// Every Cp932Text of the program, in the order they were defined.
 const std::vector<Cp932Text*>& AllTexts();
 
-/// Opens the CP932 tables and converts every Cp932Text, once; later calls do nothing. Throws
-/// std::runtime_error (a UTF-8 message) when the system has no CP932, EncodingError for a text
-/// CP932 cannot hold.
+/// Converts every Cp932Text, once; later calls do nothing. Throws EncodingError for a text CP932
+/// cannot hold.
 void PrepareTexts();
 
 /// Start-up's first step: PrepareTexts, and when that fails the reason in an error box and on

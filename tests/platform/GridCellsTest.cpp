@@ -20,7 +20,7 @@ private slots:
 
 namespace {
 
-enum class Writes { RowByRow, RewriteLonger, RewriteShorter, Random, HugeCells };
+enum class Writes { RowByRow, WholeRows, RewriteLonger, RewriteShorter, Random, HugeCells };
 
 using Expected = std::map<std::pair<int, int>, std::string>;
 
@@ -46,6 +46,7 @@ void GridCellsTest::storeKeepsWhatWasWritten_data() {
     QTest::addColumn<int>("writes");
     QTest::addColumn<int>("rows");
     QTest::newRow("row by row") << static_cast<int>(Writes::RowByRow) << 20000;
+    QTest::newRow("whole rows among cells") << static_cast<int>(Writes::WholeRows) << 60000;
     QTest::newRow("rows rewritten longer") << static_cast<int>(Writes::RewriteLonger) << 20000;
     QTest::newRow("rows rewritten shorter") << static_cast<int>(Writes::RewriteShorter) << 20000;
     QTest::newRow("random cells") << static_cast<int>(Writes::Random) << 3000;
@@ -70,6 +71,16 @@ void GridCellsTest::storeKeepsWhatWasWritten() {
         cells.SetCell(col, row, value);
         expected[{col, row}] = value;
     };
+    // A row in one go, as the search writes them, else cell by cell.
+    const auto writeRow = [&](int row, std::size_t maxLength) {
+        const std::string texts[] = {text(maxLength), text(maxLength), text(maxLength),
+                                     text(maxLength)};
+        const std::string_view views[] = {texts[0], texts[1], texts[2], texts[3]};
+        cells.SetRowCells(row, views);
+        for (int col = 0; col < 4; ++col) {
+            expected[{col, row}] = texts[col];
+        }
+    };
     const auto fill = [&](std::size_t maxLength) {
         for (int row = 0; row < rows; ++row) {
             for (int col = 0; col < 4; ++col) {
@@ -80,6 +91,23 @@ void GridCellsTest::storeKeepsWhatWasWritten() {
     switch (static_cast<Writes>(writes)) {
         case Writes::RowByRow:
             fill(20);
+            break;
+        case Writes::WholeRows:
+            // Whole rows across chunk ends, each followed now and then by rewrites of its cells
+            // and by rows left out; then every row once more, whole.
+            for (int row = 0; row < rows; ++row) {
+                if (row % 97 == 5) {
+                    continue;
+                }
+                writeRow(row, 20);
+                if (row % 7 == 0) {
+                    write(row % 4, row, text(30));
+                }
+            }
+            for (int row = 0; row < rows; row += 3) {
+                writeRow(row, 25);
+            }
+            writeRow(rows, 400000);  // a record too large for a chunk
             break;
         case Writes::RewriteLonger:
             fill(8);

@@ -3,30 +3,33 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 
-#include <stdexcept>
+#include <string>
 #include <vector>
 
+#include "Cp932.h"
 #include "Dialogs.h"
 #include "Main.h"
 #include "Texts.h"
 
-// Start-up when the system cannot provide CP932. A program of its own: the C library remembers a
-// converter it could not load for the rest of the process.
+namespace {
+
+// A text the program could not show: CP932 has no emoji. Start-up must refuse to go on with it.
+Cp932Text TextCp932CannotHold{"検索 😀"};
+
+}  // namespace
+
+// Start-up in a program of its own, which holds one text CP932 cannot hold.
 class StartUpTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void withoutCp932StartUpExplainsAndStops();
+    void convertingNeedsNoFileDescriptor();
+    void aTextCp932CannotHoldStopsStartUpWithAReason();
 };
 
-// With no file descriptor to spare, the converter's tables cannot be loaded.
-void StartUpTest::withoutCp932StartUpExplainsAndStops() {
-    // The sanitizers' type check needs a descriptor the first time it meets a type; it meets the
-    // failure's type here, while there are descriptors to be had.
-    const std::runtime_error sample("sample");
-    const std::exception& asException = sample;
-    QVERIFY(asException.what() != nullptr);
-
+// The CP932 tables are part of the program: the first conversion of the process works with no
+// file descriptor to spare, where a converter loaded at run time could not open its module.
+void StartUpTest::convertingNeedsNoFileDescriptor() {
     int lowestFree = 0;
     while (::fcntl(lowestFree, F_GETFD) != -1) {
         ++lowestFree;
@@ -35,14 +38,23 @@ void StartUpTest::withoutCp932StartUpExplainsAndStops() {
     QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
     rlimit none = saved;
     none.rlim_cur = static_cast<rlim_t>(lowestFree);
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    PrepareCp932();
+    const std::string cp932 = Utf8ToCp932("ミツケタロウ ｼﾝｼﾞﾕｸ");
+    const std::string utf8 = Cp932ToUtf8(cp932);
+    const int opened = ::open("/dev/null", O_RDONLY);
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+
+    QCOMPARE(opened, -1);  // there really was no descriptor to be had
+    QCOMPARE(cp932, std::string("\x83\x7E\x83\x63\x83\x50\x83\x5E\x83\x8D\x83\x45 "
+                                "\xBC\xDD\xBC\xDE\xD5\xB8"));
+    QCOMPARE(QString::fromStdString(utf8), QStringLiteral("ミツケタロウ ｼﾝｼﾞﾕｸ"));
+}
+
+void StartUpTest::aTextCp932CannotHoldStopsStartUpWithAReason() {
     std::vector<ShownDialog> shown;
     SetDialogHook([&](const ShownDialog& dialog) { shown.push_back(dialog); });
-    // The same for the types the error box is built from: one box first, while descriptors last.
-    ShowErrorBox(QStringLiteral("-"), QStringLiteral("-"));
-    shown.clear();
-    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &none), 0);
     const bool prepared = PrepareTextsOrExplain();
-    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &saved), 0);
     SetDialogHook({});
 
     QVERIFY(!prepared);
@@ -51,8 +63,7 @@ void StartUpTest::withoutCp932StartUpExplainsAndStops() {
     QCOMPARE(shown[0].caption, QStringLiteral("ミツケタロウ"));
     QVERIFY2(shown[0].text.startsWith(QStringLiteral("ミツケタロウを起動できません。\n")),
              qPrintable(shown[0].text));
-    QVERIFY2(shown[0].text.contains(QStringLiteral("CP932")), qPrintable(shown[0].text));
-    QCOMPARE(ApplicationTitle.Cp932(), std::string());
+    QVERIFY2(shown[0].text.contains(QStringLiteral("U+1F600")), qPrintable(shown[0].text));
 }
 
 QTEST_MAIN(StartUpTest)
