@@ -147,13 +147,17 @@ void TStringGridCells::SetColCount(int columns) {
     beginResetModel();
     m_colCount = columns;
     m_rows.clear();
+    DropRecords();
+    endResetModel();
+}
+
+void TStringGridCells::DropRecords() {
     m_chunks.clear();
     m_large.clear();
     m_lastChunkUsed = 0;
     m_lastRow = -1;
     m_usedBytes = 0;
     m_liveBytes = 0;
-    endResetModel();
 }
 
 void TStringGridCells::SetRowCount(int rows) {
@@ -436,12 +440,7 @@ void TStringGridCells::FlushChanges() {
 void TStringGridCells::Pack() {
     const std::vector<std::unique_ptr<char[]>> oldChunks = std::move(m_chunks);
     const std::vector<std::string> oldLarge = std::move(m_large);
-    m_chunks.clear();
-    m_large.clear();
-    m_lastChunkUsed = 0;
-    m_lastRow = -1;
-    m_usedBytes = 0;
-    m_liveBytes = 0;
+    DropRecords();
     for (std::size_t row = 0; row < m_rows.size(); ++row) {
         RecordPlace& place = m_rows[row];
         if (place == NoRecord) {

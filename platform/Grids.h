@@ -91,6 +91,8 @@ private:
     void FlushChanges();
     // Writes every record again, packed, leaving out what rewritten rows left behind.
     void Pack();
+    // Drops every record (the row places stay as they are).
+    void DropRecords();
 
     std::deque<RecordPlace> m_rows;  // one per row ever written
     std::vector<std::unique_ptr<char[]>> m_chunks;
