@@ -615,6 +615,26 @@ void TStringGrid::keyPressEvent(QKeyEvent* event) {
     TControlBase<QTableView>::keyPressEvent(event);
 }
 
+// Ctrl+Home and Ctrl+End move to the first and last row and select it, as in any grid (and with
+// Shift select up to it); Qt's own list views only move the current cell there, leaving the
+// selection, and so what Ctrl+C copies, out of sight.
+QItemSelectionModel::SelectionFlags TStringGrid::selectionCommand(const QModelIndex& index,
+                                                                  const QEvent* event) const {
+    if (event && event->type() == QEvent::KeyPress && selectionMode() == ExtendedSelection) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Home || key->key() == Qt::Key_End) &&
+            (key->modifiers() & Qt::ControlModifier)) {
+            const QItemSelectionModel::SelectionFlags rows = selectionBehavior() == SelectRows
+                                                                 ? QItemSelectionModel::Rows
+                                                                 : QItemSelectionModel::NoUpdate;
+            return ((key->modifiers() & Qt::ShiftModifier) ? QItemSelectionModel::SelectCurrent
+                                                           : QItemSelectionModel::ClearAndSelect) |
+                   rows;
+        }
+    }
+    return TControlBase<QTableView>::selectionCommand(index, event);
+}
+
 void TStringGrid::contextMenuEvent(QContextMenuEvent* event) {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);

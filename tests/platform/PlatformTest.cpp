@@ -159,7 +159,8 @@ const QString Untouched = QStringLiteral("untouched");
 }  // namespace
 
 void PlatformTest::gridCopiesTheSelectedRows_data() {
-    // c click row, s shift-click, k ctrl-click, d Shift+Down, u Shift+Up
+    // c click row, s shift-click, k ctrl-click, d Shift+Down, u Shift+Up, h Ctrl+Home, e Ctrl+End,
+    // H Ctrl+Shift+Home, E Ctrl+Shift+End
     QTest::addColumn<QString>("steps");
     QTest::addColumn<QString>("copied");
     const QString row0 = QStringLiteral("0001\tﾐｽﾞﾎ\t005\tｼﾝｼﾞﾕｸ\n");
@@ -172,6 +173,10 @@ void PlatformTest::gridCopiesTheSelectedRows_data() {
     QTest::newRow("three rows by Shift+click") << QStringLiteral("c0s2") << row0 + row1 + row2;
     QTest::newRow("two rows apart by Ctrl+click, in row order")
         << QStringLiteral("c2k0") << row0 + row2;
+    QTest::newRow("the last row by Ctrl+End") << QStringLiteral("c0e") << row2;
+    QTest::newRow("the first row by Ctrl+Home") << QStringLiteral("c2h") << row0;
+    QTest::newRow("to the last row by Ctrl+Shift+End") << QStringLiteral("c1E") << row1 + row2;
+    QTest::newRow("to the first row by Ctrl+Shift+Home") << QStringLiteral("c1H") << row0 + row1;
 }
 
 void PlatformTest::gridCopiesTheSelectedRows() {
@@ -189,8 +194,17 @@ void PlatformTest::gridCopiesTheSelectedRows() {
                                                                           : Qt::NoModifier;
             QTest::mouseClick(viewport, Qt::LeftButton, held, view.RowPoint(row));
         } else {
-            QTest::keyClick(&view.grid, step == QLatin1Char('d') ? Qt::Key_Down : Qt::Key_Up,
-                            Qt::ShiftModifier);
+            const char key = step.toLatin1();
+            const bool toEnd = key == 'h' || key == 'e' || key == 'H' || key == 'E';
+            const Qt::Key moved = key == 'd'                 ? Qt::Key_Down
+                                  : key == 'u'               ? Qt::Key_Up
+                                  : key == 'h' || key == 'H' ? Qt::Key_Home
+                                                             : Qt::Key_End;
+            Qt::KeyboardModifiers held = toEnd ? Qt::ControlModifier : Qt::NoModifier;
+            if (key == 'd' || key == 'u' || key == 'H' || key == 'E') {
+                held |= Qt::ShiftModifier;
+            }
+            QTest::keyClick(&view.grid, moved, held);
         }
     }
     QApplication::clipboard()->setText(Untouched);
