@@ -511,8 +511,13 @@ void TStringGrid::SetColCount(int columns) {
     m_cells->SetColCount(columns);
 }
 
+// The rows are set once they have all been written, at the end of a search or when the grid is
+// emptied: a selection made on the rows before would lie over other rows now, and be copied.
 void TStringGrid::SetRowCount(int rows) {
     m_cells->SetRowCount(rows);
+    if (QItemSelectionModel* selection = selectionModel()) {
+        selection->clearSelection();
+    }
 }
 
 // A row or column takes its own size plus the grid line after it, so the cells keep the sizes the

@@ -128,7 +128,8 @@ public:
     void SetColCount(int columns);
     /// The number of columns.
     int ColCount() const { return m_cells->ColCount(); }
-    /// Sets the number of rows shown; a count below one keeps one empty row.
+    /// Sets the number of rows shown, a new set of rows: the selection is dropped. A count below
+    /// one keeps one empty row.
     void SetRowCount(int rows);
     /// The number of rows shown.
     int RowCount() const { return m_cells->RowCount(); }

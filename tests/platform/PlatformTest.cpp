@@ -40,6 +40,7 @@ private slots:
     void gridCopiesTheSelectedRows_data();
     void gridCopiesTheSelectedRows();
     void gridContextMenuCopiesAndSelectsAll();
+    void gridDropsTheSelectionWithNewRows();
     void editRefusesWhatCp932CannotHold_data();
     void editRefusesWhatCp932CannotHold();
     void kanaBoxConvertsRomajiAsItIsTyped_data();
@@ -248,6 +249,20 @@ void PlatformTest::gridContextMenuCopiesAndSelectsAll() {
     menu->close();
     QCOMPARE(QApplication::clipboard()->text().count(QLatin1Char('\n')), 3);
     QVERIFY(QApplication::clipboard()->text().startsWith(QStringLiteral("0001\tﾐｽﾞﾎ\t005\t")));
+}
+
+void PlatformTest::gridDropsTheSelectionWithNewRows() {
+    ResultGrid view;
+    QVERIFY(QTest::qWaitForWindowActive(&view.grid));
+    QTest::keyClick(&view.grid, Qt::Key_A, Qt::ControlModifier);
+    // The next search's rows: fewer, and the same number again.
+    for (const int rows : {2, 2}) {
+        view.grid.SetRowCount(rows);
+        QApplication::clipboard()->setText(Untouched);
+        QTest::keyClick(&view.grid, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), Untouched);
+        QTest::keyClick(&view.grid, Qt::Key_A, Qt::ControlModifier);
+    }
 }
 
 void PlatformTest::editRefusesWhatCp932CannotHold_data() {
