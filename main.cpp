@@ -2,10 +2,10 @@
 
 #include <QApplication>
 
-#include "Forms.h"
-#include "Main.h"
-#include "MitsuketarouIcon.xpm"
-#include "Texts.h"
+#include "platform/Forms.h"
+#include "window/Main.h"
+#include "window/MitsuketarouIcon.xpm"
+#include "window/Texts.h"
 
 int main(int argc, char* argv[]) {
     QApplication qtApplication(argc, argv);

@@ -18,7 +18,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "SearchRun.h"
+#include "search/SearchRun.h"
 
 namespace {
 

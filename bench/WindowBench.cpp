@@ -21,11 +21,11 @@
 #include <iterator>
 #include <vector>
 
-#include "DataFile.h"
-#include "Forms.h"
-#include "Grids.h"
-#include "Main.h"
-#include "SearchRun.h"
+#include "platform/Forms.h"
+#include "platform/Grids.h"
+#include "search/DataFile.h"
+#include "search/SearchRun.h"
+#include "window/Main.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "Cp932.h"
-#include "FuzzInput.h"
+#include "fuzz/FuzzInput.h"
+#include "text/Cp932.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     PrepareCp932();  // builds the tables on the first input; a check of a flag after that

@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <string>
 
-#include "CodeField.h"
-#include "Cp932.h"
-#include "DirectoryImport.h"
-#include "FuzzInput.h"
-#include "Reference.h"
-#include "SearchError.h"
+#include "fuzz/FuzzInput.h"
+#include "fuzz/Reference.h"
+#include "search/CodeField.h"
+#include "search/SearchError.h"
+#include "text/Cp932.h"
+#include "tools/DirectoryImport.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
-#include "CodeField.h"
-#include "FuzzInput.h"
-#include "Reference.h"
-#include "SearchError.h"
+#include "fuzz/FuzzInput.h"
+#include "fuzz/Reference.h"
+#include "search/CodeField.h"
+#include "search/SearchError.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // A field never holds a NUL byte (it ends the field), so neither does a converted text.

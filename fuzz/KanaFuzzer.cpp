@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <string>
 
-#include "Cp932.h"
-#include "DirectoryImport.h"
-#include "FuzzInput.h"
-#include "KanaWidth.h"
-#include "Matching.h"
+#include "fuzz/FuzzInput.h"
+#include "search/Matching.h"
+#include "text/Cp932.h"
+#include "text/KanaWidth.h"
+#include "tools/DirectoryImport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     PrepareCp932();  // builds the tables on the first input; a check of a flag after that

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "Cp932.h"
-#include "FuzzInput.h"
-#include "Romaji.h"
+#include "fuzz/FuzzInput.h"
+#include "text/Cp932.h"
+#include "text/Romaji.h"
 
 namespace {
 

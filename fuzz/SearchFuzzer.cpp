@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "DataFile.h"
-#include "FuzzInput.h"
-#include "Matching.h"
-#include "Reference.h"
-#include "SearchError.h"
-#include "SearchRun.h"
+#include "fuzz/FuzzInput.h"
+#include "fuzz/Reference.h"
+#include "search/DataFile.h"
+#include "search/Matching.h"
+#include "search/SearchError.h"
+#include "search/SearchRun.h"
 
 namespace {
 

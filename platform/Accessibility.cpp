@@ -1,11 +1,11 @@
-#include "Accessibility.h"
+#include "platform/Accessibility.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QEvent>
 
-#include "Controls.h"
-#include "Forms.h"
+#include "platform/Controls.h"
+#include "platform/Forms.h"
 
 namespace {
 

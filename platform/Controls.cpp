@@ -1,4 +1,4 @@
-#include "Controls.h"
+#include "platform/Controls.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <optional>
 
-#include "Accessibility.h"
-#include "Cp932.h"
-#include "KanaInput.h"
+#include "platform/Accessibility.h"
+#include "platform/KanaInput.h"
+#include "text/Cp932.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <functional>
 #include <string>
 
-#include "Forms.h"
-#include "QtText.h"
+#include "platform/Forms.h"
+#include "platform/QtText.h"
 
 class KanaInput;
 

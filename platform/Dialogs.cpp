@@ -1,4 +1,4 @@
-#include "Dialogs.h"
+#include "platform/Dialogs.h"
 
 #include <QAbstractButton>
 #include <QGuiApplication>
@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "Forms.h"
-#include "QtText.h"
+#include "platform/Forms.h"
+#include "platform/QtText.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "Seams.h"
+#include "platform/Seams.h"
 
 /// The application's error box: stop icon, one OK button, modal to every window of the program.
 void ShowErrorBox(const QString& caption, const QString& text);

@@ -1,4 +1,4 @@
-#include "Forms.h"
+#include "platform/Forms.h"
 
 #include <algorithm>
 
@@ -13,11 +13,11 @@
 #include <QScreen>
 #include <QStyleFactory>
 
-#include "Accessibility.h"
-#include "Cp932.h"
-#include "Dialogs.h"
-#include "QtText.h"
-#include "WinApi.h"
+#include "platform/Accessibility.h"
+#include "platform/Dialogs.h"
+#include "platform/QtText.h"
+#include "platform/WinApi.h"
+#include "text/Cp932.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Controls.h"
+#include "platform/Controls.h"
 
 /// Grid options the window sets.
 enum TGridOption {

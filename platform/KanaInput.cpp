@@ -1,4 +1,4 @@
-#include "KanaInput.h"
+#include "platform/KanaInput.h"
 
 #include <QCoreApplication>
 #include <QInputMethodEvent>
@@ -6,8 +6,8 @@
 #include <QTextCharFormat>
 #include <QValidator>
 
-#include "QtText.h"
-#include "Romaji.h"
+#include "platform/QtText.h"
+#include "text/Romaji.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "QtText.h"
+#include "platform/QtText.h"
 
-#include "Cp932.h"
+#include "text/Cp932.h"
 
 QString ToQString(std::string_view cp932) {
     return QString::fromStdString(Cp932ToUtf8(cp932));

@@ -1,9 +1,9 @@
-#include "ScopeExit.h"
+#include "platform/ScopeExit.h"
 
 #include <cstdio>
 #include <stdexcept>
 
-#include "Forms.h"
+#include "platform/Forms.h"
 
 void ReportClosingFailure(const std::exception_ptr& failure) noexcept {
     try {

@@ -1,4 +1,4 @@
-#include "WinApi.h"
+#include "platform/WinApi.h"
 
 #include <sys/stat.h>
 
@@ -8,9 +8,9 @@
 #include <ctime>
 #include <string_view>
 
-#include "Forms.h"
-#include "QtText.h"
-#include "Seams.h"
+#include "platform/Forms.h"
+#include "platform/QtText.h"
+#include "platform/Seams.h"
 
 namespace {
 

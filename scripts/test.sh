@@ -26,6 +26,19 @@ else
 fi
 clang-format-14 --dry-run --Werror "${sources[@]}"
 
+echo "== Layering =="
+# Includes name their folder, so the layers can be checked: text/ stands on nothing of ours,
+# search/ on text/ only, and neither sees Qt or the window.
+layer_check() {
+    local folder=$1 pattern=$2
+    if grep -rnE "$pattern" "$folder" --include='*.cpp' --include='*.h'; then
+        echo "$folder/ includes what its layer must not (above)" >&2
+        exit 1
+    fi
+}
+layer_check text '#include +(<Q|"(search|platform|window|tools)/)'
+layer_check search '#include +(<Q|"(platform|window|tools)/)'
+
 echo "== Normal build =="
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== Sanitizer build =="

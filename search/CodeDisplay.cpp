@@ -1,8 +1,8 @@
-#include "CodeDisplay.h"
+#include "search/CodeDisplay.h"
 
 #include <algorithm>
 
-#include "CodeField.h"
+#include "search/CodeField.h"
 
 namespace {
 

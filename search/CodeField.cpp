@@ -1,4 +1,4 @@
-#include "CodeField.h"
+#include "search/CodeField.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,8 +6,8 @@
 #include <limits>
 #include <optional>
 
-#include "Cp932.h"
-#include "SearchError.h"
+#include "search/SearchError.h"
+#include "text/Cp932.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "DataFile.h"
+#include "search/DataFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "IoError.h"
-#include "SearchError.h"
+#include "search/IoError.h"
+#include "search/SearchError.h"
 
 namespace {
 

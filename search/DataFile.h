@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ReadLease.h"
+#include "search/ReadLease.h"
 
 /// The byte that divides a directory line into fields.
 inline constexpr char FieldSeparator = ',';

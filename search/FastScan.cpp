@@ -1,4 +1,4 @@
-#include "FastScan.h"
+#include "search/FastScan.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 #include <memory>
 #include <new>
 
-#include "ByteSearch.h"
+#include "search/ByteSearch.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <functional>
 #include <string_view>
 
-#include "DataFile.h"
-#include "Matching.h"
+#include "search/DataFile.h"
+#include "search/Matching.h"
 
 /// Receives one line (without its line end) that passed the conditions.
 using MatchReceiver = std::function<void(std::string_view line)>;

@@ -1,11 +1,11 @@
-#include "IoError.h"
+#include "search/IoError.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <string_view>
 
-#include "Cp932.h"
+#include "text/Cp932.h"
 
 namespace {
 

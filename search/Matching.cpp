@@ -1,7 +1,7 @@
-#include "Matching.h"
+#include "search/Matching.h"
 
-#include "ByteSearch.h"
-#include "DataFile.h"
+#include "search/ByteSearch.h"
+#include "search/DataFile.h"
 
 namespace {
 

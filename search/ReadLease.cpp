@@ -1,4 +1,4 @@
-#include "ReadLease.h"
+#include "search/ReadLease.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <mutex>
 
-#include "IoError.h"
-#include "SearchError.h"
+#include "search/IoError.h"
+#include "search/SearchError.h"
 
 namespace {
 

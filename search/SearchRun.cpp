@@ -1,10 +1,10 @@
-#include "SearchRun.h"
+#include "search/SearchRun.h"
 
-#include "CodeDisplay.h"
-#include "DataFile.h"
-#include "FastScan.h"
-#include "Matching.h"
-#include "SearchError.h"
+#include "search/CodeDisplay.h"
+#include "search/DataFile.h"
+#include "search/FastScan.h"
+#include "search/Matching.h"
+#include "search/SearchError.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "DataFile.h"
+#include "search/DataFile.h"
 
 /// One match as shown in the result grid, in column order: bank code (at least 4 digits), bank
 /// name, branch code (at least 3 digits), branch name; names as stored.

@@ -1,12 +1,12 @@
-#include "Cp932.h"
+#include "text/Cp932.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
-#include "Cp932Tables.h"
+#include "text/Cp932Tables.h"
 
-#include "Utf8.h"
+#include "text/Utf8.h"
 
 namespace {
 

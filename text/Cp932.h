@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "Utf8.h"
+#include "text/Utf8.h"
 
 /// A text that cannot be written in CP932: a character outside its repertoire, or bytes that are
 /// not UTF-8.

@@ -1,8 +1,8 @@
-#include "KanaWidth.h"
+#include "text/KanaWidth.h"
 
 #include <cstddef>
 
-#include "Utf8.h"
+#include "text/Utf8.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "Cp932Tables.h"
+#include "text/Cp932Tables.h"
 
 namespace {
 
@@ -148,7 +148,7 @@ void WriteChars(std::FILE* out, const Cp932Utf8Char* chars, std::size_t count) {
 void WriteTables(std::FILE* out, const Cp932TableSet& tables) {
     std::fputs(
         "// Made by make_cp932_tables from the C library's CP932 converter. Not to be edited.\n"
-        "#include \"Cp932Tables.h\"\n\n"
+        "#include \"text/Cp932Tables.h\"\n\n"
         "const Cp932TableSet Cp932Tables = {\n{\n",
         out);
     WriteChars(out, tables.single, 256);

@@ -1,4 +1,4 @@
-#include "Romaji.h"
+#include "text/Romaji.h"
 
 #include <algorithm>
 #include <array>
@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "KanaWidth.h"
-#include "Utf8.h"
+#include "text/KanaWidth.h"
+#include "text/Utf8.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Utf8.h"
+#include "text/Utf8.h"
 
 char32_t NextCodePoint(std::string_view utf8, std::size_t& i) {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(utf8[k]); };

@@ -1,4 +1,4 @@
-#include "DirectoryImport.h"
+#include "tools/DirectoryImport.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -18,10 +18,10 @@
 #include <sstream>
 #include <tuple>
 
-#include "Cp932.h"
-#include "KanaWidth.h"
-#include "Matching.h"
-#include "Utf8.h"
+#include "search/Matching.h"
+#include "text/Cp932.h"
+#include "text/KanaWidth.h"
+#include "text/Utf8.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;

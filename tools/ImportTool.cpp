@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "Cp932.h"
-#include "DataFile.h"
-#include "DirectoryImport.h"
-#include "TerminalText.h"
+#include "search/DataFile.h"
+#include "text/Cp932.h"
+#include "text/TerminalText.h"
+#include "tools/DirectoryImport.h"
 
 namespace {
 

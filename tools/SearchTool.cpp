@@ -13,12 +13,12 @@
 #include <string>
 #include <string_view>
 
-#include "Cp932.h"
-#include "DataFile.h"
-#include "Romaji.h"
-#include "SearchError.h"
-#include "SearchRun.h"
-#include "TerminalText.h"
+#include "search/DataFile.h"
+#include "search/SearchError.h"
+#include "search/SearchRun.h"
+#include "text/Cp932.h"
+#include "text/Romaji.h"
+#include "text/TerminalText.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "HomePage.h"
+#include "window/HomePage.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
-#include "DataFile.h"
+#include "search/DataFile.h"
 
 namespace {
 

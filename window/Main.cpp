@@ -1,13 +1,13 @@
-#include "Main.h"
+#include "window/Main.h"
 
 #include <string>
 
-#include "Accessibility.h"
-#include "DataFile.h"
-#include "Dialogs.h"
-#include "ScopeExit.h"
-#include "SearchRun.h"
-#include "Texts.h"
+#include "platform/Accessibility.h"
+#include "platform/Dialogs.h"
+#include "platform/ScopeExit.h"
+#include "search/DataFile.h"
+#include "search/SearchRun.h"
+#include "window/Texts.h"
 
 TMainForm* MainForm = nullptr;
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "Controls.h"
-#include "Forms.h"
-#include "Grids.h"
-#include "HomePage.h"
-#include "SampleStamp.h"
-#include "Texts.h"
-#include "WinApi.h"
+#include "platform/Controls.h"
+#include "platform/Forms.h"
+#include "platform/Grids.h"
+#include "platform/WinApi.h"
+#include "window/HomePage.h"
+#include "window/SampleStamp.h"
+#include "window/Texts.h"
 
 /// The program's one window: four condition boxes, the search, clear and close buttons, and the
 /// result grid with its count.

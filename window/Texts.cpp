@@ -1,12 +1,12 @@
-#include "Texts.h"
+#include "window/Texts.h"
 
 #include <QString>
 
 #include <cstdio>
 #include <exception>
 
-#include "Cp932.h"
-#include "Dialogs.h"
+#include "platform/Dialogs.h"
+#include "text/Cp932.h"
 
 namespace {
 

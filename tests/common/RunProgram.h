@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "TempDir.h"
+#include "tests/common/TempDir.h"
 
 /// What a program run by RunProgram left: its exit status (-1 when it did not exit), the signal
 /// that ended it (0 when none did) and its output.

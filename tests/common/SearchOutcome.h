@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "SearchError.h"
-#include "SearchRun.h"
+#include "search/SearchError.h"
+#include "search/SearchRun.h"
 
 /// What one run of RunSearch handed on and how it ended.
 struct SearchOutcome {

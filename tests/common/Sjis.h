@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "Cp932.h"
+#include "text/Cp932.h"
 
 /// Test texts are written in UTF-8 and turned into the CP932 bytes the program works on.
 inline std::string Sjis(std::string_view utf8) {

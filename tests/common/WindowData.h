@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string_view>
 
-#include "DataFile.h"
+#include "search/DataFile.h"
 
 // The window reads BankData.csv beside the running program, so its fixture goes beside the test
 // program.

@@ -3,11 +3,11 @@
 #include <QHeaderView>
 #include <QtTest>
 
-#include "Accessibility.h"
-#include "Controls.h"
-#include "Forms.h"
-#include "Grids.h"
-#include "Sjis.h"
+#include "platform/Accessibility.h"
+#include "platform/Controls.h"
+#include "platform/Forms.h"
+#include "platform/Grids.h"
+#include "tests/common/Sjis.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "Grids.h"
+#include "platform/Grids.h"
 
 // The grid's cell store against a plain map of texts, through writes that fill, rewrite, shrink,
 // grow, hide and change the column count.

@@ -17,16 +17,16 @@
 #include <ctime>
 #include <stdexcept>
 
-#include "Controls.h"
-#include "Dialogs.h"
-#include "FocusMark.h"
-#include "Forms.h"
-#include "Grids.h"
-#include "ModalBox.h"
-#include "ScopeExit.h"
-#include "Sjis.h"
-#include "TempDir.h"
-#include "WinApi.h"
+#include "platform/Controls.h"
+#include "platform/Dialogs.h"
+#include "platform/Forms.h"
+#include "platform/Grids.h"
+#include "platform/ScopeExit.h"
+#include "platform/WinApi.h"
+#include "tests/common/FocusMark.h"
+#include "tests/common/ModalBox.h"
+#include "tests/common/Sjis.h"
+#include "tests/common/TempDir.h"
 
 class PlatformTest : public QObject {
     Q_OBJECT

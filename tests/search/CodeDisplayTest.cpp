@@ -1,11 +1,11 @@
-#include "CodeDisplay.h"
+#include "search/CodeDisplay.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "CodeField.h"
-#include "SearchError.h"
+#include "search/CodeField.h"
+#include "search/SearchError.h"
 
 namespace {
 

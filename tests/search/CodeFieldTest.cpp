@@ -1,9 +1,9 @@
-#include "CodeField.h"
+#include "search/CodeField.h"
 
 #include <gtest/gtest.h>
 
-#include "SearchError.h"
-#include "Sjis.h"
+#include "search/SearchError.h"
+#include "tests/common/Sjis.h"
 
 namespace {
 

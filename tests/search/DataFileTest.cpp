@@ -1,11 +1,11 @@
-#include "DataFile.h"
+#include "search/DataFile.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "SearchError.h"
-#include "TempDir.h"
+#include "search/SearchError.h"
+#include "tests/common/TempDir.h"
 
 namespace {
 

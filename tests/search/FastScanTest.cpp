@@ -1,14 +1,14 @@
-#include "FastScan.h"
+#include "search/FastScan.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
 
-#include "SearchError.h"
-#include "SearchOutcome.h"
-#include "SearchRun.h"
-#include "TempDir.h"
+#include "search/SearchError.h"
+#include "search/SearchRun.h"
+#include "tests/common/SearchOutcome.h"
+#include "tests/common/TempDir.h"
 
 namespace {
 

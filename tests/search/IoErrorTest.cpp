@@ -1,4 +1,4 @@
-#include "IoError.h"
+#include "search/IoError.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,10 +9,10 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "Cp932.h"
-#include "DataFile.h"
-#include "SearchError.h"
-#include "TempDir.h"
+#include "search/DataFile.h"
+#include "search/SearchError.h"
+#include "tests/common/TempDir.h"
+#include "text/Cp932.h"
 
 namespace {
 

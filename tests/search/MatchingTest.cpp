@@ -1,8 +1,8 @@
-#include "Matching.h"
+#include "search/Matching.h"
 
 #include <gtest/gtest.h>
 
-#include "Sjis.h"
+#include "tests/common/Sjis.h"
 
 namespace {
 

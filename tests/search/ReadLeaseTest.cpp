@@ -1,4 +1,4 @@
-#include "ReadLease.h"
+#include "search/ReadLease.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -17,12 +17,12 @@
 #include <thread>
 #include <vector>
 
-#include "DataFile.h"
-#include "Leases.h"
-#include "SearchError.h"
-#include "SearchRun.h"
-#include "Sjis.h"
-#include "TempDir.h"
+#include "search/DataFile.h"
+#include "search/SearchError.h"
+#include "search/SearchRun.h"
+#include "tests/common/Leases.h"
+#include "tests/common/Sjis.h"
+#include "tests/common/TempDir.h"
 
 namespace {
 

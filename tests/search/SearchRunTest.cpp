@@ -1,13 +1,13 @@
-#include "SearchRun.h"
+#include "search/SearchRun.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "SearchError.h"
-#include "SearchOutcome.h"
-#include "Sjis.h"
-#include "TempDir.h"
+#include "search/SearchError.h"
+#include "tests/common/SearchOutcome.h"
+#include "tests/common/Sjis.h"
+#include "tests/common/TempDir.h"
 
 namespace {
 

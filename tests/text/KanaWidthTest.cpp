@@ -1,4 +1,4 @@
-#include "KanaWidth.h"
+#include "text/KanaWidth.h"
 
 #include <gtest/gtest.h>
 

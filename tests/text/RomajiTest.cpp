@@ -1,4 +1,4 @@
-#include "Romaji.h"
+#include "text/Romaji.h"
 
 #include <gtest/gtest.h>
 

@@ -10,10 +10,10 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "DirectoryImport.h"
-#include "RunProgram.h"
-#include "Sjis.h"
-#include "TempDir.h"
+#include "tests/common/RunProgram.h"
+#include "tests/common/Sjis.h"
+#include "tests/common/TempDir.h"
+#include "tools/DirectoryImport.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;

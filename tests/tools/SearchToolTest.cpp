@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "RunProgram.h"
-#include "Sjis.h"
-#include "TempDir.h"
+#include "tests/common/RunProgram.h"
+#include "tests/common/Sjis.h"
+#include "tests/common/TempDir.h"
 
 namespace {
 

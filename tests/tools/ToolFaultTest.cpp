@@ -10,10 +10,10 @@
 #include <chrono>
 #include <vector>
 
-#include "Leases.h"
-#include "RunProgram.h"
-#include "Sjis.h"
-#include "TempDir.h"
+#include "tests/common/Leases.h"
+#include "tests/common/RunProgram.h"
+#include "tests/common/Sjis.h"
+#include "tests/common/TempDir.h"
 
 namespace {
 

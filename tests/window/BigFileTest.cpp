@@ -17,10 +17,10 @@
 #include <fstream>
 #include <vector>
 
-#include "DataFile.h"
-#include "Main.h"
-#include "Seams.h"
-#include "Sjis.h"
+#include "platform/Seams.h"
+#include "search/DataFile.h"
+#include "tests/common/Sjis.h"
+#include "window/Main.h"
 
 namespace {
 

@@ -18,12 +18,12 @@
 #include <filesystem>
 #include <vector>
 
-#include "DataFile.h"
-#include "Leases.h"
-#include "Main.h"
-#include "Seams.h"
-#include "Sjis.h"
-#include "WindowData.h"
+#include "platform/Seams.h"
+#include "search/DataFile.h"
+#include "tests/common/Leases.h"
+#include "tests/common/Sjis.h"
+#include "tests/common/WindowData.h"
+#include "window/Main.h"
 
 namespace {
 

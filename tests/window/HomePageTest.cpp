@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <string>
 
-#include "HomePage.h"
-#include "TempDir.h"
+#include "tests/common/TempDir.h"
+#include "window/HomePage.h"
 
 namespace {
 

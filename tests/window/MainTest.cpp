@@ -1,4 +1,4 @@
-#include "Main.h"
+#include "window/Main.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -15,13 +15,13 @@
 #include <optional>
 #include <vector>
 
-#include "DataFile.h"
-#include "Dialogs.h"
-#include "FocusMark.h"
-#include "Sjis.h"
-#include "Texts.h"
-#include "WinApi.h"
-#include "WindowData.h"
+#include "platform/Dialogs.h"
+#include "platform/WinApi.h"
+#include "search/DataFile.h"
+#include "tests/common/FocusMark.h"
+#include "tests/common/Sjis.h"
+#include "tests/common/WindowData.h"
+#include "window/Texts.h"
 
 namespace {
 

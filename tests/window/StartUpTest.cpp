@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "Cp932.h"
-#include "Dialogs.h"
-#include "Main.h"
-#include "Texts.h"
+#include "platform/Dialogs.h"
+#include "text/Cp932.h"
+#include "window/Main.h"
+#include "window/Texts.h"
 
 namespace {
 
