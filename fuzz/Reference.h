@@ -1,13 +1,15 @@
 #pragma once
 
 // Plain, slow restatements of the directory rules, written apart from the program's code so the
-// fuzzers can hold one against the other.
+// fuzzers and the tests can hold one against the other. Only the conditions' struct is shared.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "search/Matching.h"
 
 namespace reference {
 
@@ -138,17 +140,19 @@ struct Search {
 };
 
 /// Searches bytes with conditions already in search form (codes equal, names contained).
-inline Search Run(std::string_view bytes, const std::string (&conditions)[4]) {
+inline Search Run(std::string_view bytes, const SearchConditions& conditions) {
+    const std::string* const wanted[4] = {&conditions.bankCode, &conditions.bankName,
+                                          &conditions.branchCode, &conditions.branchName};
     Search result;
     for (const auto& line : Lines(bytes)) {
         bool match = true;
         for (int k = 0; k < 4 && match; ++k) {
-            if (conditions[k].empty()) {
+            const std::string& condition = *wanted[k];
+            if (condition.empty()) {
                 continue;
             }
             const std::string field = Field(line, k);
-            match = k % 2 == 0 ? field == conditions[k]
-                               : field.find(conditions[k]) != std::string::npos;
+            match = k % 2 == 0 ? field == condition : field.find(condition) != std::string::npos;
         }
         if (!match) {
             continue;

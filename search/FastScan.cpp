@@ -85,8 +85,7 @@ public:
 
 private:
     void Consider(std::string_view line) {
-        if (MatchesConditions(m_conditions.bankCode, m_conditions.bankName, m_conditions.branchCode,
-                              m_conditions.branchName, line)) {
+        if (MatchesConditions(m_conditions, line)) {
             m_receiver(line);
         }
     }

@@ -29,15 +29,14 @@ std::string NormalizeKana(std::string_view text) {
     return result;
 }
 
-SearchConditions MakeSearchConditions(std::string_view bankCode, std::string_view bankName,
-                                      std::string_view branchCode, std::string_view branchName) {
-    return {std::string(bankCode), NormalizeKana(bankName), std::string(branchCode),
-            NormalizeKana(branchName)};
+SearchConditions MakeSearchConditions(const SearchConditions& typed) {
+    return {typed.bankCode, NormalizeKana(typed.bankName), typed.branchCode,
+            NormalizeKana(typed.branchName)};
 }
 
-bool MatchesConditions(std::string_view bankCode, std::string_view bankName,
-                       std::string_view branchCode, std::string_view branchName,
-                       std::string_view line) {
-    return FieldEquals(line, 0, bankCode) && FieldContains(line, 1, bankName) &&
-           FieldEquals(line, 2, branchCode) && FieldContains(line, 3, branchName);
+bool MatchesConditions(const SearchConditions& conditions, std::string_view line) {
+    return FieldEquals(line, 0, conditions.bankCode) &&
+           FieldContains(line, 1, conditions.bankName) &&
+           FieldEquals(line, 2, conditions.branchCode) &&
+           FieldContains(line, 3, conditions.branchName);
 }

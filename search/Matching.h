@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-/// The four conditions of one search; an empty text is a condition that is not set. The two
-/// names are held in search form (see NormalizeKana).
+/// The four conditions of one search, CP932; an empty text is a condition that is not set. As
+/// typed, or in search form after MakeSearchConditions.
 struct SearchConditions {
     std::string bankCode;
     std::string bankName;
@@ -16,12 +16,9 @@ struct SearchConditions {
 /// the long-vowel mark ｰ becomes "-". Everything else, trail bytes included, is left alone.
 std::string NormalizeKana(std::string_view text);
 
-/// The conditions as typed: codes unchanged, names through NormalizeKana.
-SearchConditions MakeSearchConditions(std::string_view bankCode, std::string_view bankName,
-                                      std::string_view branchCode, std::string_view branchName);
+/// The typed conditions in search form: codes unchanged, names through NormalizeKana.
+SearchConditions MakeSearchConditions(const SearchConditions& typed);
 
 /// Whether line passes every set condition: codes equal to fields 0 and 2, names contained in
-/// fields 1 and 3. The name conditions must already be in search form.
-bool MatchesConditions(std::string_view bankCode, std::string_view bankName,
-                       std::string_view branchCode, std::string_view branchName,
-                       std::string_view line);
+/// fields 1 and 3. The conditions must be in search form.
+bool MatchesConditions(const SearchConditions& conditions, std::string_view line);
