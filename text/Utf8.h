@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <string_view>
 
 /// What NextCodePoint gives for bytes that are not well-formed UTF-8.
@@ -11,6 +10,3 @@ inline constexpr char32_t NotUtf8 = 0xFFFFFFFF;
 /// unchanged, when the bytes there are not well-formed UTF-8 (overlong forms, surrogates and
 /// values past U+10FFFF included).
 char32_t NextCodePoint(std::string_view utf8, std::size_t& i);
-
-/// Appends the UTF-8 form of c (a Unicode scalar value) to out.
-void AppendUtf8(std::string& out, char32_t c);
