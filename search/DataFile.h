@@ -1,12 +1,10 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "search/ReadLease.h"
 
 /// The byte that divides a directory line into fields.
 inline constexpr char FieldSeparator = ',';
@@ -15,7 +13,8 @@ inline constexpr char FieldSeparator = ',';
 inline constexpr std::string_view DataFileName = "BankData.csv";
 
 /// Full path of the directory file: the running executable's folder followed by DataFileName.
-/// Empty when the executable's path cannot be found.
+/// Empty when the executable's path cannot be found. Paths are the system's bytes on Linux and
+/// UTF-8 on Windows.
 std::string DataFilePath();
 
 /// The index-th field of line divided at separator (from 0); empty when the line has no such
@@ -32,8 +31,9 @@ public:
     /// Block size of the reads; memory use is one block plus the longest line.
     static constexpr std::size_t DefaultBlockSize = 64 * 1024;
 
-    /// Opens path for reading and holds a read lease on it until it is closed. Throws SearchError
-    /// when it cannot be opened, is not a regular file or is open for writing elsewhere.
+    /// Opens path for reading and keeps writers out until it is closed (a read lease on Linux, a
+    /// share mode that allows only reading on Windows). Throws SearchError when it cannot be
+    /// opened, is not a regular file or is open for writing elsewhere.
     explicit DataFile(const std::string& path, std::size_t blockSize = DefaultBlockSize);
     ~DataFile();
     DataFile(const DataFile&) = delete;
@@ -51,9 +51,11 @@ public:
 private:
     bool Fill();
 
+    // The open file as the system holds it (DataFilePosix.cpp, DataFileWin32.cpp).
+    struct SystemFile;
+
     std::string m_path;
-    int m_fd = -1;
-    std::optional<ReadLease> m_lease;
+    std::unique_ptr<SystemFile> m_file;
     std::size_t m_blockSize;
     std::vector<char> m_block;  // ReadLine's block, made on first use
     std::size_t m_pos = 0;
