@@ -170,7 +170,7 @@ void WindowBench::everyRow() {
     QElapsedTimer timer;
 
     // Once to bring the file into the page cache.
-    const int rows = RunSearch("", "", "", "", noRow);
+    const int rows = RunSearch({}, noRow);
     double aloneMs = 1e300, storeMs = 1e300, handlerMs = 1e300, paintMs = 1e300;
     long alonePeak = 0, windowPeak = 0, idle = 0;
     std::unique_ptr<TMainForm> form;
@@ -180,7 +180,7 @@ void WindowBench::everyRow() {
         ResetPeak();
         const long aloneBefore = StatusKb("VmRSS");
         timer.start();
-        QCOMPARE(RunSearch("", "", "", "", noRow), rows);
+        QCOMPARE(RunSearch({}, noRow), rows);
         aloneMs = std::min(aloneMs, since(timer));
         if (run == 0) {
             alonePeak = StatusKb("VmHWM") - aloneBefore;
@@ -191,7 +191,7 @@ void WindowBench::everyRow() {
             TStringGridCells cells(nullptr);
             cells.SetColCount(4);
             timer.restart();
-            RunSearch("", "", "", "", [&](int row, const ResultRow& result) {
+            RunSearch({}, [&](int row, const ResultRow& result) {
                 const std::string_view texts[] = {result.bankCode, result.bankName,
                                                   result.branchCode, result.branchName};
                 cells.SetRowCells(row, texts);

@@ -55,7 +55,6 @@ private:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    PrepareCp932();  // builds the tables on the first input; a check of a flag after that
     static ScratchPackage package;
     FuzzInput input(data, size);
     // Most inputs get the script's opening, so the fuzzer spends its time inside the JSON.

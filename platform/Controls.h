@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/Forms.h"
-#include "platform/QtText.h"
+#include "platform/qt/QtText.h"
 
 class KanaInput;
 

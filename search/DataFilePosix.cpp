@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <optional>
 
@@ -71,10 +70,7 @@ std::string DataFilePath() {
     return exe;
 }
 
-DataFile::DataFile(const std::string& path, std::size_t blockSize)
-    : m_path(path),
-      m_file(std::make_unique<SystemFile>()),
-      m_blockSize(std::max<std::size_t>(blockSize, 1)) {
+DataFile::DataFile(const std::string& path) : m_path(path), m_file(std::make_unique<SystemFile>()) {
     // O_NONBLOCK keeps a FIFO without a writer from hanging the open; it is refused below.
     m_file->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (m_file->fd < 0) {
@@ -102,8 +98,7 @@ std::size_t DataFile::ReadBytes(char* buffer, std::size_t size) {
             throw SearchError(SystemErrorMessage(errno, m_path));
         }
         if (count == 0) {
-            // The end of the file, for both ways of reading it; a file written to meanwhile
-            // ends the read with a failure before its last line is used.
+            // The end of the file: a file written to meanwhile ends the read with a failure.
             m_file->lease->CheckUnchanged();
             return 0;
         }

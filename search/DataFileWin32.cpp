@@ -58,10 +58,7 @@ std::string DataFilePath() {
     return Utf8(exe) + std::string(DataFileName);
 }
 
-DataFile::DataFile(const std::string& path, std::size_t blockSize)
-    : m_path(path),
-      m_file(std::make_unique<SystemFile>()),
-      m_blockSize(std::max<std::size_t>(blockSize, 1)) {
+DataFile::DataFile(const std::string& path) : m_path(path), m_file(std::make_unique<SystemFile>()) {
     // Others may read the file as well, but nobody may have it open for writing, now or until
     // the read is over: a writer already there makes the open fail with a sharing violation, and
     // one that comes later is refused the same way.

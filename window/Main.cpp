@@ -6,6 +6,7 @@
 #include "platform/Dialogs.h"
 #include "platform/ScopeExit.h"
 #include "search/DataFile.h"
+#include "search/Matching.h"
 #include "search/SearchRun.h"
 #include "window/Texts.h"
 
@@ -170,11 +171,8 @@ void TMainForm::BitBtn2Click(TObject*) {
         Label8->SetVisible(true);
         BitBtn3->SetFocus();
     });
-    const std::string bankCode = Edit1->Text();
-    const std::string bankName = Edit2->Text();
-    const std::string branchCode = Edit3->Text();
-    const std::string branchName = Edit4->Text();
-    RunSearch(bankCode, bankName, branchCode, branchName, [&](int row, const ResultRow& result) {
+    const SearchConditions typed{Edit1->Text(), Edit2->Text(), Edit3->Text(), Edit4->Text()};
+    RunSearch(typed, [&](int row, const ResultRow& result) {
         StringGrid1->SetRowCells(
             row, {result.bankCode, result.bankName, result.branchCode, result.branchName});
         ++count;

@@ -34,7 +34,6 @@ void PrepareTexts() {
     if (Prepared()) {
         return;
     }
-    PrepareCp932();
     for (Cp932Text* text : Registry()) {
         text->m_cp932 = Utf8ToCp932(text->m_utf8);
     }

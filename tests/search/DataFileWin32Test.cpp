@@ -119,20 +119,25 @@ TEST(DataFileWin32, FileOpenForWritingElsewhereIsASharingViolation) {
 
 TEST(DataFileWin32, WritersAreKeptOutUntilTheReadEnds) {
     TempDir dir;
-    const std::string path = dir.Write("BankData.csv", "0001,ｱ,001,ｲ\r\n0002,ｳ,002,ｴ\r\n");
+    const std::string bytes = "0001,ｱ,001,ｲ\r\n0002,ｳ,002,ｴ\r\n";
+    const std::string path = dir.Write("BankData.csv", bytes);
     {
-        DataFile file(path, 4);
-        std::string line;
-        ASSERT_TRUE(file.ReadLine(line));
+        DataFile file(path);
+        char buffer[4];
+        ASSERT_EQ(file.ReadBytes(buffer, sizeof buffer), sizeof buffer);
         const Handle writer(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
         EXPECT_FALSE(writer.Valid());
         EXPECT_EQ(writer.Error(), DWORD{ERROR_SHARING_VIOLATION});
         // Another search at the same time (the window and the tool) reads as well.
         DataFile other(path);
-        std::string otherLine;
-        EXPECT_TRUE(other.ReadLine(otherLine));
-        EXPECT_TRUE(file.ReadLine(line));
-        EXPECT_EQ(line, "0002,ｳ,002,ｴ");
+        EXPECT_EQ(other.ReadBytes(buffer, sizeof buffer), sizeof buffer);
+        // The rest comes as it was, in binary: CR LF stays two bytes.
+        std::string rest;
+        char block[64];
+        for (std::size_t got; (got = file.ReadBytes(block, sizeof block)) > 0;) {
+            rest.append(block, got);
+        }
+        EXPECT_EQ(rest, bytes.substr(4));
     }
     const Handle writer(path, GENERIC_WRITE, 0);
     EXPECT_TRUE(writer.Valid()) << writer.Error();
@@ -155,8 +160,10 @@ TEST(DataFileWin32, FolderNamedInJapaneseIsSearched) {
         const std::string path = folder + "\\BankData.csv";
         std::ofstream(PathOf(path), std::ios::binary) << Utf8ToCp932("0005,ﾐﾂﾋﾞｼ,001,ﾎﾝﾃﾝ\r\n");
         std::vector<ResultRow> rows;
-        const int count = RunSearch(path, "0005", "", "", "",
-                                    [&](int, const ResultRow& row) { rows.push_back(row); });
+        SearchConditions conditions;
+        conditions.bankCode = "0005";
+        const int count =
+            RunSearch(path, conditions, [&](int, const ResultRow& row) { rows.push_back(row); });
         EXPECT_EQ(count, 1) << name;
         ASSERT_EQ(rows.size(), 1U) << name;
         EXPECT_EQ(Cp932ToUtf8(rows[0].branchName), "ﾎﾝﾃﾝ") << name;

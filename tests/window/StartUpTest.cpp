@@ -39,7 +39,6 @@ void StartUpTest::convertingNeedsNoFileDescriptor() {
     rlimit none = saved;
     none.rlim_cur = static_cast<rlim_t>(lowestFree);
     QCOMPARE(::setrlimit(RLIMIT_NOFILE, &none), 0);
-    PrepareCp932();
     const std::string cp932 = Utf8ToCp932("ミツケタロウ ｼﾝｼﾞﾕｸ");
     const std::string utf8 = Cp932ToUtf8(cp932);
     const int opened = ::open("/dev/null", O_RDONLY);

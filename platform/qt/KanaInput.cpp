@@ -6,7 +6,7 @@
 #include <QTextCharFormat>
 #include <QValidator>
 
-#include "platform/QtText.h"
+#include "platform/qt/QtText.h"
 #include "text/Romaji.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <QScreen>
 
 #include "platform/Forms.h"
-#include "platform/QtText.h"
+#include "platform/qt/QtText.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "platform/Forms.h"
-#include "platform/QtText.h"
 #include "platform/Seams.h"
+#include "platform/qt/QtText.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 
 #include "platform/Accessibility.h"
 #include "platform/Dialogs.h"
-#include "platform/QtText.h"
 #include "platform/WinApi.h"
+#include "platform/qt/QtText.h"
 #include "text/Cp932.h"
 
 namespace {
