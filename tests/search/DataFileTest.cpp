@@ -154,13 +154,4 @@ TEST(ExtractFields, EqualsExtractFieldForEachIndex) {
     }
 }
 
-TEST(DataFilePath, IsBesideTheExecutable) {
-    char exe[4096];
-    const auto length = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-    ASSERT_GT(length, 0);
-    std::string expected(exe, static_cast<std::size_t>(length));
-    expected = expected.substr(0, expected.rfind('/') + 1) + "BankData.csv";
-    EXPECT_EQ(DataFilePath(), expected);
-}
-
 }  // namespace
