@@ -163,7 +163,9 @@ struct Search {
     std::string failure;
 };
 
-/// Searches bytes with conditions already in search form (codes equal, names contained).
+/// Searches bytes with conditions already in search form (codes equal, names contained; a written
+/// name through its own WrittenCondition in the written field). A row is the four shown texts and
+/// the two written names.
 inline Search Run(std::string_view bytes, const SearchConditions& conditions) {
     const std::string* const wanted[4] = {&conditions.bankCode, &conditions.bankName,
                                           &conditions.branchCode, &conditions.branchName};
@@ -173,6 +175,12 @@ inline Search Run(std::string_view bytes, const SearchConditions& conditions) {
         for (int k = 0; k < 4 && match; ++k) {
             const std::string& condition = *wanted[k];
             if (condition.empty()) {
+                continue;
+            }
+            // A written name looks in the written name, field 4 or 5, where the line has one.
+            const auto& written = k == 1 ? conditions.bankWritten : conditions.branchWritten;
+            if (k % 2 == 1 && written && !Field(line, k == 1 ? 4 : 5).empty()) {
+                match = written->FoundIn(Field(line, k == 1 ? 4 : 5));
                 continue;
             }
             const std::string field = Field(line, k);
@@ -195,6 +203,8 @@ inline Search Run(std::string_view bytes, const SearchConditions& conditions) {
             }
             row.push_back(Padded(*value, k == 0 ? 4 : 3));
         }
+        row.push_back(Field(line, 4));
+        row.push_back(Field(line, 5));
         result.rows.push_back(row);
     }
     return result;

@@ -72,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (number != static_cast<int>(rows.size())) {
                     FuzzFailure(how + "row numbers out of order");
                 }
-                rows.push_back({row.bankCode, row.bankName, row.branchCode, row.branchName});
+                rows.push_back({row.bankCode, row.bankName, row.branchCode, row.branchName,
+                                row.bankWrittenName, row.branchWrittenName});
             },
             blockSize);
     } catch (const SearchError& error) {

@@ -13,12 +13,14 @@ constexpr int BranchCodeDigits = 3;
 // Makes row from a matching line; row's strings keep their storage from one row to the next.
 void MakeRow(std::string_view line, ResultRow& row) {
     // One pass over the line gives the same fields as ExtractField would, one by one.
-    std::string_view fields[4];
-    ExtractFields(line, FieldSeparator, fields, 4);
+    std::string_view fields[6];
+    ExtractFields(line, FieldSeparator, fields, 6);
     ShowCodeField(fields[0], BankCodeDigits, row.bankCode);
     row.bankName = fields[1];
     ShowCodeField(fields[2], BranchCodeDigits, row.branchCode);
     row.branchName = fields[3];
+    row.bankWrittenName = fields[BankWrittenField];
+    row.branchWrittenName = fields[BranchWrittenField];
 }
 
 }  // namespace

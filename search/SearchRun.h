@@ -9,12 +9,15 @@
 #include "search/Matching.h"
 
 /// One match as shown in the result grid, in column order: bank code (at least 4 digits), bank
-/// name, branch code (at least 3 digits), branch name; names as stored.
+/// name, branch code (at least 3 digits), branch name; names as stored. Then the written bank and
+/// branch names (fields 4 and 5) as stored, empty where the line has none.
 struct ResultRow {
     std::string bankCode;
     std::string bankName;
     std::string branchCode;
     std::string branchName;
+    std::string bankWrittenName{};
+    std::string branchWrittenName{};
 
     bool operator==(const ResultRow&) const = default;
 };

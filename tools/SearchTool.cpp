@@ -29,7 +29,7 @@ constexpr int ExitUsage = 2;
 
 constexpr std::string_view Usage =
     "使い方: mitsuketarou-search [--data FILE] [--bank-code T] [--bank-name T]\n"
-    "                            [--branch-code T] [--branch-name T] [--raw]\n"
+    "                            [--branch-code T] [--branch-name T] [--raw] [--written]\n"
     "\n"
     "銀行・支店の一覧 (BankData.csv) から、条件にあう支店を探して表示します。\n"
     "1 行に 1 件、銀行コード・銀行名・支店コード・支店名をタブで区切って出力します。\n"
@@ -40,12 +40,16 @@ constexpr std::string_view Usage =
     "  --branch-code T     支店コード (文字どおり一致)\n"
     "  --branch-name T     支店名 (半角カナ、部分一致)\n"
     "  --raw               名前をローマ字・かなから変換せず、書いたとおりに探します\n"
+    "  --written           漢字の銀行名・支店名を 5 列目と 6 列目に加えます\n"
     "  --help              この説明を表示します\n"
     "\n"
     "名前はローマ字 (shinjuku)、ひらがな・カタカナ (みずほ) でも書けます。\n"
     "ウィンドウの名前欄と同じく半角カナに変換して探します (ｼﾝｼﾞｭｸ、ﾐｽﾞﾎ)。\n"
     "大文字・数字・記号はそのまま残ります。--raw のときも、小さいカナ ｨｪｯｬｭｮ と\n"
     "長音 ｰ は一覧の書き方 (ｲｴﾂﾔﾕﾖ と -) にそろえて探します。\n"
+    "漢字などを含む名前 (三井住友銀行、虎の門、霞が関) は一覧の漢字名から探します。\n"
+    "全角と半角、ひらがなとカタカナ、漢字の間のケ・ヶ・が、旧字体 (縣と県) は区別せず、\n"
+    "銀行名の「銀行」と支店名の「支店」は省いて、信用金庫は信金のように略して探します。\n"
     "\n"
     "終了コード: 0 成功、1 検索の失敗、2 指定の誤り\n";
 
@@ -181,6 +185,7 @@ struct Options {
     std::optional<std::string> dataPath;
     SearchConditions conditions;  // CP932, as typed
     bool help = false;
+    bool written = false;  // the written names as columns 5 and 6
 };
 
 // Reads the command line into options; returns the exit status when it ends the program.
@@ -197,13 +202,18 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
         const std::string_view arg = argv[i];
         if (arg == "--raw") {
             raw = true;
-        } else if (arg != "--help" && arg != "-h" && arg.find('=') == arg.npos) {
+        } else if (arg != "--help" && arg != "-h" && arg != "--written" &&
+                   arg.find('=') == arg.npos) {
             ++i;  // the value of an option, which may itself read "--raw"
         }
     }
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--raw") {
+            continue;
+        }
+        if (arg == "--written") {
+            options.written = true;
             continue;
         }
         if (arg == "--help" || arg == "-h") {
@@ -259,7 +269,7 @@ int Run(int argc, char** argv) {
     }
     const std::string dataPath = options.dataPath ? *options.dataPath : DataFilePath();
     try {
-        RunSearch(dataPath, options.conditions, [&out](int, const ResultRow& row) {
+        RunSearch(dataPath, options.conditions, [&](int, const ResultRow& row) {
             out.Cp932Text(row.bankCode);
             out.Byte('\t');
             out.Cp932Text(row.bankName);
@@ -267,6 +277,14 @@ int Run(int argc, char** argv) {
             out.Cp932Text(row.branchCode);
             out.Byte('\t');
             out.Cp932Text(row.branchName);
+            // Always six columns with --written, empty where the line has no written names, so
+            // a script can count on them.
+            if (options.written) {
+                out.Byte('\t');
+                out.Cp932Text(row.bankWrittenName);
+                out.Byte('\t');
+                out.Cp932Text(row.branchWrittenName);
+            }
             out.Byte('\n');
         });
     } catch (const SearchError& error) {

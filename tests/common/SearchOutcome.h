@@ -52,7 +52,7 @@ inline SearchOutcome ReferenceSearch(std::string_view bytes, const SearchConditi
     const reference::Search search = reference::Run(bytes, MakeSearchConditions(typed));
     SearchOutcome outcome;
     for (const auto& row : search.rows) {
-        outcome.rows.push_back({row[0], row[1], row[2], row[3]});
+        outcome.rows.push_back({row[0], row[1], row[2], row[3], row[4], row[5]});
     }
     outcome.failure = search.failure;
     outcome.count = search.failure.empty() ? static_cast<int>(search.rows.size()) : -1;

@@ -44,7 +44,8 @@ TEST_F(RunSearchTest, NoConditionsListsEveryRecordInFileOrder) {
     EXPECT_EQ(outcome.count, 4);
     const std::vector<ResultRow> expected = {
         Row("0001", "ｱｲｳ", "002", "ｴｵ"),
-        Row("12345", "ｱ", "1234", "ｲ"),
+        // Field 4 is the bank's written name, which rows carry beside the four shown texts.
+        {"12345", Sjis("ｱ"), "1234", Sjis("ｲ"), "extra", ""},
         Row("0001", "ｱｲｳ", "002", "ｴｵ"),
         Row("-0005", "ﾏｲﾅｽ", "007", "ｽﾍﾟｰｽ"),
     };

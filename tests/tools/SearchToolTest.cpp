@@ -64,12 +64,23 @@ TEST(SearchTool, ShippedDirectoryIsWholeAndWellFormed) {
                     !(byte >= 0xAC && byte <= 0xB0));
         });
     };
+    // Written names are CP932 text with at least one double-byte character each, so a search
+    // for them is a written one.
+    const auto isWritten = [](const std::string& field) {
+        const bool doubleByte = std::any_of(field.begin(), field.end(), [](char c) {
+            return IsCp932LeadByte(static_cast<unsigned char>(c));
+        });
+        return doubleByte && Cp932ToUtf8(field).find("\uFFFD") == std::string::npos &&
+               std::none_of(field.begin(), field.end(),
+                            [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+    };
     std::string all;
     for (std::size_t i = 0; i < records.size(); ++i) {
         const auto& r = records[i];
-        ASSERT_EQ(r.size(), 4u) << "line " << i + 1;
+        ASSERT_EQ(r.size(), 6u) << "line " << i + 1;
         EXPECT_TRUE(isCode(r[0], 4) && isCode(r[2], 3)) << "line " << i + 1;
         EXPECT_TRUE(isName(r[1]) && isName(r[3])) << "line " << i + 1;
+        EXPECT_TRUE(isWritten(r[4]) && isWritten(r[5])) << "line " << i + 1;
         if (i > 0) {
             EXPECT_LT(records[i - 1][0] + records[i - 1][2], r[0] + r[2]) << "line " << i + 1;
         }
@@ -103,6 +114,69 @@ TEST(SearchTool, TakesUtf8ConditionsAndPrintsUtf8Rows) {
     const Result result = RunTool({"--data", data, "--bank-name", "ｷｮｳ", "--branch-name", "ｾﾝﾀｰ"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "0001\tｷﾖｳﾄ\t010\tｾﾝﾀ-\n");
+}
+
+TEST(SearchTool, WrittenAddsTheWrittenNamesAsColumnsFiveAndSix) {
+    TempDir dir;
+    const auto data = dir.Write(
+        "data.csv",
+        Sjis("1,ﾐｽﾞﾎ,46,ﾄﾗﾉﾓﾝ,みずほ,虎ノ門\r\n2,ｷﾖｳﾄ,10,ﾎﾝﾃﾝ\r\n3,ｱ,1,ｲ,\x1B[31m,ﾃ\r\n"));
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{}, "0001\tﾐｽﾞﾎ\t046\tﾄﾗﾉﾓﾝ\n0002\tｷﾖｳﾄ\t010\tﾎﾝﾃﾝ\n0003\tｱ\t001\tｲ\n"},
+        // A line without written names has the two columns empty; control characters are never
+        // written out.
+        {{"--written"},
+         "0001\tﾐｽﾞﾎ\t046\tﾄﾗﾉﾓﾝ\tみずほ\t虎ノ門\n0002\tｷﾖｳﾄ\t010\tﾎﾝﾃﾝ\t\t\n"
+         "0003\tｱ\t001\tｲ\t\uFFFD[31m\tﾃ\n"},
+        {{"--branch-name", "虎の門", "--written"}, "0001\tﾐｽﾞﾎ\t046\tﾄﾗﾉﾓﾝ\tみずほ\t虎ノ門\n"},
+        // A flag takes no value: the option after it is read as one.
+        {{"--written", "--bank-code", "2"}, "0002\tｷﾖｳﾄ\t010\tﾎﾝﾃﾝ\t\t\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--data", data};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Result result = RunTool(args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, c.out);
+    }
+}
+
+// Names as printed on an invoice find their branches in the shipped directory.
+TEST(SearchTool, FindsBranchesByTheirWrittenNames) {
+    const auto codes = [](const Result& result) {
+        std::vector<std::string> found;
+        for (std::size_t start = 0; start < result.out.size();) {
+            const std::size_t end = result.out.find('\n', start);
+            const std::string line = result.out.substr(start, end - start);
+            const std::size_t tab1 = line.find('\t');
+            const std::size_t tab2 = line.find('\t', tab1 + 1);
+            const std::size_t tab3 = line.find('\t', tab2 + 1);
+            found.push_back(line.substr(0, tab1) + " " + line.substr(tab2 + 1, tab3 - tab2 - 1));
+            start = end + 1;
+        }
+        return found;
+    };
+    EXPECT_EQ(codes(RunTool({"--bank-name", "三井住友銀行", "--branch-name", "渋谷駅前支店"})),
+              std::vector<std::string>{"0009 234"});
+    EXPECT_EQ(codes(RunTool({"--bank-name", "三菱UFJ銀行", "--branch-name", "虎の門"})),
+              (std::vector<std::string>{"0005 041", "0005 332"}));
+    // Every branch written 霞ケ関, 霞ヶ関 or 霞が関.
+    std::vector<std::string> kasumigaseki;
+    for (const auto& record : ShippedRecords()) {
+        for (const char* written : {"霞ケ関", "霞ヶ関", "霞が関"}) {
+            if (record.size() > 5 && record[5].find(Sjis(written)) != std::string::npos) {
+                kasumigaseki.push_back(record[0] + " " + record[2]);
+            }
+        }
+    }
+    EXPECT_GE(kasumigaseki.size(), 3u);
+    for (const char* typed : {"霞ヶ関", "霞ケ関", "霞が関"}) {
+        EXPECT_EQ(codes(RunTool({"--branch-name", typed})), kasumigaseki) << typed;
+    }
 }
 
 TEST(SearchTool, FailurePrintsTheRowsBeforeItAndTheMessage) {
