@@ -335,7 +335,7 @@ void FaultTest::fileChangedDuringTheRead() {
             continue;
         }
         QCOMPARE(m_shown.size(), std::size_t{1});
-        QCOMPARE(m_shown.front().text, QStringLiteral("I/O エラー (32)"));
+        QCOMPARE(QString::fromStdString(m_shown.front().text), QStringLiteral("I/O エラー (32)"));
         // The writer may come before the first row is found or after it.
         const QString count = U(m_form->Label8->Caption());
         QVERIFY2(count == QStringLiteral("0 件") || count == QStringLiteral("1 件"),
@@ -388,8 +388,8 @@ void FaultTest::oneLineOfTenMegabytesOpensTheBoxAtOnce() {
     QVERIFY2(screen.contains(boxGeometry), qPrintable(QStringLiteral("the box is %1 x %2")
                                                           .arg(boxGeometry.width())
                                                           .arg(boxGeometry.height())));
-    m_form->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_form));
+    Native(m_form)->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Native(m_form)));
     CheckReady();
 }
 
