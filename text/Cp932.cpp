@@ -86,6 +86,10 @@ std::string_view Cp932Prefix(std::string_view cp932, std::size_t count) {
     return cp932.substr(0, at);
 }
 
+bool Cp932Holds(char32_t c) {
+    return c < 0x10000 && GetTables().encode[c] != NoCp932;
+}
+
 bool IsCp932LeadByte(unsigned char byte) {
     return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
 }

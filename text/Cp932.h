@@ -50,6 +50,9 @@ std::string Utf8ToCp932(std::string_view utf8);
 /// as DecodeCp932 divides them, so that no double-byte character is cut in half.
 std::string_view Cp932Prefix(std::string_view cp932, std::size_t count);
 
+/// Whether CP932 can hold the character c.
+bool Cp932Holds(char32_t c);
+
 /// Whether byte starts a double-byte CP932 character (0x81–0x9F, 0xE0–0xFC).
 bool IsCp932LeadByte(unsigned char byte);
 
