@@ -1,7 +1,5 @@
 #include "search/DataFile.h"
 
-// The open file's members and DataFilePath are in the system's file (PosixFileAccess.cpp).
-
 std::string_view ExtractField(std::string_view line, char separator, int index) {
     if (index < 0) {
         return {};

@@ -12,7 +12,8 @@ inline constexpr char FieldSeparator = ',';
 inline constexpr std::string_view DataFileName = "BankData.csv";
 
 /// Full path of the directory file: the running executable's folder followed by DataFileName.
-/// Empty when the executable's path cannot be found.
+/// Empty when the executable's path cannot be found. Paths are the system's bytes on Linux and
+/// UTF-8 on Windows.
 std::string DataFilePath();
 
 /// The index-th field of line divided at separator (from 0); empty when the line has no such
@@ -22,21 +23,22 @@ std::string_view ExtractField(std::string_view line, char separator, int index);
 /// Fields 0 to count - 1 of line in one pass, each exactly as ExtractField gives it.
 void ExtractFields(std::string_view line, char separator, std::string_view* fields, int count);
 
-/// The directory file, open for reading under a read lease. A record ends at CR (with one LF right
+/// The directory file, open for reading with writers kept out (a read lease on Linux, a share
+/// mode that lets others only read on Windows). A record ends at CR (with one LF right
 /// after it belonging to the line end); a lone LF is data; Ctrl-Z ends the data. The reader that
 /// divides the bytes into records is ScanMatchingLines.
 ///
-/// While the lease is held, another process's open of the file for writing (or its truncation)
-/// takes the lease away at once: the writer goes on and the read ends in "I/O エラー (32)". Where
-/// the system grants no lease, the file's size and last-write time at the end of the read tell
-/// whether someone wrote to it meanwhile.
+/// On Linux, another process's open of the file for writing (or its truncation) while the lease
+/// is held takes the lease away at once: the writer goes on and the read ends in
+/// "I/O エラー (32)". Where the system grants no lease, the file's size and last-write time at the
+/// end of the read tell whether someone wrote to it meanwhile.
 class DataFile {
 public:
     /// Block size of the reads; memory use is one block plus the longest line.
     static constexpr std::size_t DefaultBlockSize = 64 * 1024;
 
-    /// Opens path for reading and takes a read lease on it until it is closed. Throws SearchError
-    /// when it cannot be opened, is not a regular file or is open for writing elsewhere
+    /// Opens path for reading and keeps writers out until it is closed. Throws SearchError when it
+    /// cannot be opened, is not a regular file or is open for writing elsewhere
     /// ("I/O エラー (32)").
     explicit DataFile(const std::string& path);
     ~DataFile();
@@ -54,8 +56,9 @@ public:
     void CheckUnchanged() const;
 
 private:
-    struct Handle;  // the system's side of the open file
+    // The open file as the system holds it (DataFilePosix.cpp, DataFileWin32.cpp).
+    struct SystemFile;
 
     std::string m_path;
-    std::unique_ptr<Handle> m_handle;
+    std::unique_ptr<SystemFile> m_file;
 };

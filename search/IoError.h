@@ -14,9 +14,9 @@ enum class IoError {
 /// The user's message (CP932) for one of the reader's failures.
 std::string IoErrorMessage(IoError error);
 
-/// "I/O エラー (number)" (CP932): the message of a failure with no message of its own.
+/// "I/O エラー (n)" (CP932) for failure number n.
 std::string NumberedIoErrorMessage(int number);
 
-/// The user's message (CP932) for a system call on path that failed with the system's error
-/// number err (errno). Defined with the system calls.
+/// The user's message (CP932) for a system call on path that failed with err: errno on Linux,
+/// the system error code (GetLastError) on Windows.
 std::string SystemErrorMessage(int err, const std::string& path);

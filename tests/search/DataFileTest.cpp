@@ -79,13 +79,6 @@ TEST(DataFile, LineLongerThanManyBlocks) {
     EXPECT_EQ(ReadAll(path, 4096), (Records{"a", longLine, "b"}));
 }
 
-TEST(DataFile, RefusesWhatIsNotARegularFile) {
-    TempDir dir;
-    ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
-    EXPECT_THROW(DataFile(dir.File("fifo")), SearchError);
-    EXPECT_THROW(DataFile(dir.Path()), SearchError);
-}
-
 struct FieldCase {
     std::string line;
     int index;

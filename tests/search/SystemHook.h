@@ -1,7 +1,7 @@
 #pragma once
 
 // Stand-ins for the system calls that the search makes on the data file. One test program builds
-// search/PosixFileAccess.cpp with MITSUKETAROU_SYSTEM_HOOK, so that these are called in place of
+// search/DataFilePosix.cpp with MITSUKETAROU_SYSTEM_HOOK, so that these are called in place of
 // the system's; each passes its call on to the system unless the test has put a function in its
 // place.
 

@@ -152,15 +152,15 @@ SearchError SharingViolation() {
 }  // namespace
 
 // The open file: its descriptor, the lease held on it, and its state when the read began.
-struct DataFile::Handle {
+struct DataFile::SystemFile {
     int fd = -1;
     LeaseSlot* lease = nullptr;
     struct stat start {};
 
-    Handle() = default;
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    ~Handle() {
+    SystemFile() = default;
+    SystemFile(const SystemFile&) = delete;
+    SystemFile& operator=(const SystemFile&) = delete;
+    ~SystemFile() {
         ReleaseLease();
         if (fd >= 0) {
             ::close(fd);
@@ -230,22 +230,22 @@ std::string DataFilePath() {
     return exe;
 }
 
-DataFile::DataFile(const std::string& path) : m_path(path), m_handle(std::make_unique<Handle>()) {
+DataFile::DataFile(const std::string& path) : m_path(path), m_file(std::make_unique<SystemFile>()) {
     // O_NONBLOCK keeps a FIFO without a writer from hanging the open; it is refused below.
-    m_handle->fd = SYSTEM_CALL(open)(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (m_handle->fd < 0) {
+    m_file->fd = SYSTEM_CALL(open)(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (m_file->fd < 0) {
         throw SearchError(SystemErrorMessage(errno, path));
     }
     struct stat info {};
-    if (SYSTEM_CALL(fstat)(m_handle->fd, &info) != 0) {
+    if (SYSTEM_CALL(fstat)(m_file->fd, &info) != 0) {
         throw SearchError(SystemErrorMessage(errno, path));
     }
     if (!S_ISREG(info.st_mode)) {
         throw SearchError(IoErrorMessage(IoError::AccessDenied));
     }
-    m_handle->TakeLease();
+    m_file->TakeLease();
     // The state to compare with at the end is taken under the lease, so no write falls between.
-    if (SYSTEM_CALL(fstat)(m_handle->fd, &m_handle->start) != 0) {
+    if (SYSTEM_CALL(fstat)(m_file->fd, &m_file->start) != 0) {
         throw SearchError(SystemErrorMessage(errno, path));
     }
 }
@@ -254,7 +254,7 @@ DataFile::~DataFile() = default;
 
 std::size_t DataFile::ReadBytes(char* buffer, std::size_t size) {
     for (;;) {
-        const ssize_t count = SYSTEM_CALL(read)(m_handle->fd, buffer, size);
+        const ssize_t count = SYSTEM_CALL(read)(m_file->fd, buffer, size);
         if (count < 0) {
             if (errno == EINTR) {
                 continue;
@@ -262,7 +262,7 @@ std::size_t DataFile::ReadBytes(char* buffer, std::size_t size) {
             throw SearchError(SystemErrorMessage(errno, m_path));
         }
         // What was read after a writer broke the lease may already be the writer's.
-        if (m_handle->LeaseBroken()) {
+        if (m_file->LeaseBroken()) {
             throw SharingViolation();
         }
         if (count == 0) {
@@ -274,14 +274,14 @@ std::size_t DataFile::ReadBytes(char* buffer, std::size_t size) {
 }
 
 void DataFile::CheckUnchanged() const {
-    if (m_handle->LeaseBroken()) {
+    if (m_file->LeaseBroken()) {
         throw SharingViolation();
     }
     struct stat now {};
-    if (SYSTEM_CALL(fstat)(m_handle->fd, &now) != 0) {
+    if (SYSTEM_CALL(fstat)(m_file->fd, &now) != 0) {
         throw SearchError(SystemErrorMessage(errno, m_path));
     }
-    if (!SameState(m_handle->start, now)) {
+    if (!SameState(m_file->start, now)) {
         throw SharingViolation();
     }
 }
