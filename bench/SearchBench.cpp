@@ -135,12 +135,9 @@ void Register() {
     const struct {
         const char* name;
         const Query* query;
-    } queries[] = {{"Selective", &Selective},
-                   {"ExactBankCode", &ExactBankCode},
-                   {"NoMatch", &NoMatch},
-                   {"EveryRow", &EveryRow},
-                   {"Written", &Written},
-                   {"WrittenAsKana", &WrittenAsKana}};
+    } queries[] = {{"Selective", &Selective}, {"ExactBankCode", &ExactBankCode},
+                   {"NoMatch", &NoMatch},     {"EveryRow", &EveryRow},
+                   {"Written", &Written},     {"WrittenAsKana", &WrittenAsKana}};
     const struct {
         const char* name;
         std::string (*path)();
