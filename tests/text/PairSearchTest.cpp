@@ -1,4 +1,4 @@
-#include "search/PairSearch.h"
+#include "text/PairSearch.h"
 
 #include <gtest/gtest.h>
 
