@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (const SearchError&) {
             FuzzFailure("a code the search cannot show: " + line);
         }
-        for (const int name : {1, 3}) {
+        for (const int name : {1, 3, 4, 5}) {
             if (Cp932ToUtf8(reference::Field(line, name)).find("\xEF\xBF\xBD") !=
                 std::string::npos) {
                 FuzzFailure("a name that is not CP932 text");

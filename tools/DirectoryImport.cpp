@@ -179,6 +179,7 @@ public:
         }
         top.member = name == "code"       ? Member::Code
                      : name == "kana"     ? Member::Kana
+                     : name == "name"     ? Member::Name
                      : name == "branches" ? Member::Branches
                                           : Member::Other;
         if (top.member != Member::Other) {
@@ -199,7 +200,7 @@ public:
 
 private:
     enum class Kind { List, Entry };
-    enum class Member : unsigned { None, Code, Kana, Branches, Other };
+    enum class Member : unsigned { None, Code, Kana, Name, Branches, Other };
 
     // One open list or entry. A list's key is that of the entry being read in it (empty in an
     // array); an entry's member is the one whose value comes next.
@@ -212,6 +213,7 @@ private:
         bool broken = false;
         std::optional<std::string> code;
         std::optional<std::string> kana;
+        std::string name;  // the written name; none (or no text) leaves the field empty
         bool hasBranches = false;
         bool branchesNotList = false;
         bool branchesFull = false;  // MaxBranchesPerBank reached and noted
@@ -276,6 +278,8 @@ private:
             top.code = object ? "{…}" : "[…]";
         } else if (member == Member::Kana) {
             top.kana.reset();
+        } else if (member == Member::Name) {
+            top.name.clear();
         }
         ++m_skipping;
         return true;
@@ -304,6 +308,9 @@ private:
                 } else {
                     top.kana.reset();
                 }
+                break;
+            case Member::Name:
+                top.name = isText ? std::move(text) : std::string();
                 break;
             case Member::Branches:
                 top.branchesNotList = true;
@@ -381,6 +388,7 @@ private:
             return;
         }
         branch.kana = std::move(*entry.kana);
+        branch.name = std::move(entry.name);
         bank.branches.push_back(std::move(branch));
     }
 
@@ -408,6 +416,7 @@ private:
             return;
         }
         bank.kana = std::move(*entry.kana);
+        bank.name = std::move(entry.name);
         m_banks.push_back(std::move(bank));
     }
 
@@ -794,11 +803,13 @@ DirectoryRecord RecordOf(const KeyedLine& keyed) {
     return record;
 }
 
-// One line of the directory file: a branch's four fields and the line end.
+// One line of the directory file: a branch's four fields, the two written names and the line
+// end.
 std::string RecordLine(const std::string& bankCode, const std::string& bankName,
-                       const std::string& branchCode, const std::string& branchName) {
+                       const std::string& branchCode, const std::string& branchName,
+                       const std::string& bankWritten, const std::string& branchWritten) {
     return bankCode + FieldSeparator + bankName + FieldSeparator + branchCode + FieldSeparator +
-           branchName + "\r\n";
+           branchName + FieldSeparator + bankWritten + FieldSeparator + branchWritten + "\r\n";
 }
 
 }  // namespace
@@ -932,6 +943,33 @@ std::string DirectoryName(std::string_view kana) {
     return name;
 }
 
+std::string WrittenDirectoryName(std::string_view name) {
+    std::string written;
+    for (std::size_t i = 0; i < name.size();) {
+        std::size_t next = i;
+        const char32_t c = NextCodePoint(name, next);
+        if (c == NotUtf8) {
+            throw ImportError("漢字名が UTF-8 ではありません");
+        }
+        if (c == ',') {
+            throw ImportError("漢字名にコンマがあります");
+        }
+        // A line end or a Ctrl-Z would end the line or the file, so no control character is kept.
+        if (c < 0x20 || c == 0x7F) {
+            throw ImportError("漢字名に制御文字 (" + CodePointName(c) + ") があります");
+        }
+        const std::string_view character = name.substr(i, next - i);
+        try {
+            written += Utf8ToCp932(character);
+        } catch (const EncodingError&) {
+            throw ImportError("漢字名に CP932 にない文字 \"" + std::string(character) + "\" (" +
+                              CodePointName(c) + ") があります");
+        }
+        i = next;
+    }
+    return written;
+}
+
 Directory BuildDirectory(const ImportSource& source, const ImportProgress& progress) {
     struct Line {
         std::string bankCode;
@@ -949,6 +987,15 @@ Directory BuildDirectory(const ImportSource& source, const ImportProgress& progr
             return std::string();
         }
     };
+    const auto writtenName = [&](const std::string& written, const std::string& where,
+                                 const char* what) {
+        try {
+            return WrittenDirectoryName(written);
+        } catch (const ImportError& error) {
+            problems.Add(where + ": " + what + error.what());
+            return std::string();
+        }
+    };
     Directory directory;
     for (std::size_t b = 0; b < source.banks.size(); ++b) {
         const SourceBank& bank = source.banks[b];
@@ -960,6 +1007,7 @@ Directory BuildDirectory(const ImportSource& source, const ImportProgress& progr
             problems.Add(where + ": 銀行コードが二度あります");
         }
         const std::string bankName = name(bank.kana, where, "銀行の");
+        const std::string bankWritten = writtenName(bank.name, where, "銀行の");
         std::set<std::string> branchCodes;
         for (const SourceBranch& branch : bank.branches) {
             const std::string branchWhere = BranchWhere(bank.code, branch.code);
@@ -970,8 +1018,10 @@ Directory BuildDirectory(const ImportSource& source, const ImportProgress& progr
                 problems.Add(branchWhere + ": 支店コードが二度あります");
             }
             const std::string branchName = name(branch.kana, branchWhere, "支店の");
+            const std::string branchWritten = writtenName(branch.name, branchWhere, "支店の");
             lines.push_back({bank.code, branch.code,
-                             RecordLine(bank.code, bankName, branch.code, branchName)});
+                             RecordLine(bank.code, bankName, branch.code, branchName, bankWritten,
+                                        branchWritten)});
         }
         if (progress && (b % 32 == 31 || b + 1 == source.banks.size())) {
             progress(b + 1, source.banks.size());

@@ -39,7 +39,7 @@ std::string CountText(int count) {
     return std::to_string(count) + CountSuffix.Cp932();
 }
 
-TLabel* MakeLabel(QWidget* parent, int left, int top, int width, int height,
+TLabel* MakeLabel(TForm* parent, int left, int top, int width, int height,
                   const std::string& caption) {
     auto* label = new TLabel(parent);
     label->SetBounds(left, top, width, height);
@@ -47,7 +47,7 @@ TLabel* MakeLabel(QWidget* parent, int left, int top, int width, int height,
     return label;
 }
 
-TShape* MakeShape(QWidget* parent, int left, int top, int width, int height) {
+TShape* MakeShape(TForm* parent, int left, int top, int width, int height) {
     auto* shape = new TShape(parent);
     shape->SetBounds(left, top, width, height);
     shape->SetShape(stRectangle);
@@ -55,7 +55,7 @@ TShape* MakeShape(QWidget* parent, int left, int top, int width, int height) {
     return shape;
 }
 
-TEdit* MakeEdit(QWidget* parent, int left, int top, int width, TImeMode imeMode,
+TEdit* MakeEdit(TForm* parent, int left, int top, int width, TImeMode imeMode,
                 const std::string& heading) {
     auto* edit = new TEdit(parent);
     edit->SetBounds(left, top, width, 20);
@@ -65,7 +65,7 @@ TEdit* MakeEdit(QWidget* parent, int left, int top, int width, TImeMode imeMode,
     return edit;
 }
 
-TBitBtn* MakeButton(QWidget* parent, int left, const std::string& caption, bool tabStop) {
+TBitBtn* MakeButton(TForm* parent, int left, const std::string& caption, bool tabStop) {
     auto* button = new TBitBtn(parent);
     button->SetBounds(left, 2, 62, 28);
     button->SetCaption(caption);

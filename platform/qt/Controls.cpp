@@ -8,8 +8,9 @@
 #include <algorithm>
 #include <optional>
 
-#include "platform/Accessibility.h"
-#include "platform/KanaInput.h"
+#include "platform/qt/KanaInput.h"
+#include "platform/qt/QtText.h"
+#include "platform/qt/Widgets.h"
 #include "text/Cp932.h"
 
 namespace {
@@ -22,6 +23,27 @@ public:
     State validate(QString& input, int&) const override {
         return FitsCp932(input) ? Acceptable : Invalid;
     }
+};
+
+// A filled rectangle with a black outline.
+class ShapeWidget : public QWidget {
+public:
+    explicit ShapeWidget(QWidget* parent) : QWidget(parent), m_brush(ToQColor(clBtnFace)) {}
+    void SetBrush(const QColor& brush) {
+        m_brush = brush;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(QPen(Qt::black, 1));
+        painter.setBrush(m_brush);
+        painter.drawRect(0, 0, width() - 1, height() - 1);
+    }
+
+private:
+    QColor m_brush;
 };
 
 // The character an event types, as the single CP932 byte key-press handlers take, or nothing for
@@ -56,29 +78,111 @@ bool OfferKeyPress(TObject* sender, const TKeyPressEvent& handler, QKeyEvent* ev
     return true;
 }
 
+template <class Widget>
+Widget* As(const TControl* control) {
+    return static_cast<Widget*>(WidgetOf(control));
+}
+
 }  // namespace
 
-TLabel::TLabel(QWidget* parent) : TControlBase<QLabel>(parent) {
+// The properties every control has.
+
+TControl::TControl(TForm* parent, std::unique_ptr<ControlPeer> peer)
+    : m_parent(parent), m_peer(std::move(peer)) {
+    if (parent) {
+        parent->m_controls.push_back(this);
+    }
+}
+
+TControl::~TControl() {
+    if (m_parent) {
+        std::vector<TControl*>& controls = m_parent->m_controls;
+        controls.erase(std::remove(controls.begin(), controls.end(), this), controls.end());
+        std::vector<TControl*>& order = m_parent->m_tabOrder;
+        order.erase(std::remove(order.begin(), order.end(), this), order.end());
+    }
+}
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+    WidgetOf(this)->setGeometry(left, top, width, height);
+}
+
+void TControl::SetVisible(bool visible) {
+    WidgetOf(this)->setVisible(visible);
+}
+
+bool TControl::Visible() const {
+    return !WidgetOf(this)->isHidden();
+}
+
+void TControl::SetEnabled(bool enabled) {
+    WidgetOf(this)->setEnabled(enabled);
+}
+
+bool TControl::Enabled() const {
+    return WidgetOf(this)->isEnabled();
+}
+
+void TControl::SetFocus() {
+    QWidget* widget = WidgetOf(this);
+    widget->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+    widget->setFocus(Qt::OtherFocusReason);
+}
+
+void TControl::FocusFromKeyboard(bool forward) {
+    QWidget* widget = WidgetOf(this);
+    // A move by the keyboard: the control shows its focus mark as after Tab.
+    widget->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+    widget->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+}
+
+void TControl::SetFont(const TFont& font, TColor color) {
+    WidgetOf(this)->setFont(ToQFont(font));
+    SetFontColor(color);
+}
+
+void TControl::SetFontColor(TColor color) {
+    QWidget* widget = WidgetOf(this);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, ToQColor(color));
+    palette.setColor(QPalette::Text, ToQColor(color));
+    widget->setPalette(palette);
+}
+
+void TControl::SetHint(const std::string& hint) {
+    WidgetOf(this)->setToolTip(ToQString(hint));
+}
+
+void TControl::SetAccessibleName(const std::string& name) {
+    WidgetOf(this)->setAccessibleName(ToQString(name));
+}
+
+void TControl::SetTabStop(bool tabStop) {
+    m_tabStop = tabStop;
+    WidgetOf(this)->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+// Labels.
+
+LabelWidget::LabelWidget(TLabel* label, QWidget* parent) : QLabel(parent), m_label(label) {
     setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setMouseTracking(true);
 }
 
-void TLabel::SetBounds(int left, int top, int width, int height) {
-    m_bounds = QRect(left, top, width, height);
+void LabelWidget::SetBounds(const QRect& bounds) {
+    m_bounds = bounds;
     FitToCaption();
 }
 
-void TLabel::SetCaption(const std::string& caption) {
-    m_caption = caption;
-    const QString text = ToQString(caption);
+void LabelWidget::SetText(const QString& text) {
     const bool textChanged = text != this->text();
     setText(text);
     FitToCaption();
     CaptionSet(this, textChanged);
 }
 
-void TLabel::SetAlignment(TAlignment alignment) {
+void LabelWidget::SetAlignment(TAlignment alignment) {
     m_alignment = alignment;
     switch (alignment) {
         case taLeftJustify:
@@ -94,12 +198,12 @@ void TLabel::SetAlignment(TAlignment alignment) {
     FitToCaption();
 }
 
-void TLabel::SetAutoSize(bool autoSize) {
+void LabelWidget::SetAutoSize(bool autoSize) {
     m_autoSize = autoSize;
     FitToCaption();
 }
 
-void TLabel::FitToCaption() {
+void LabelWidget::FitToCaption() {
     const int needed = fontMetrics().horizontalAdvance(text());
     if (m_autoSize) {
         setGeometry(m_bounds.left(), m_bounds.top(), needed, m_bounds.height());
@@ -116,71 +220,91 @@ void TLabel::FitToCaption() {
     setGeometry(left, m_bounds.top(), width, m_bounds.height());
 }
 
-void TLabel::changeEvent(QEvent* event) {
+void LabelWidget::changeEvent(QEvent* event) {
     QLabel::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         FitToCaption();
     }
 }
 
-void TLabel::mousePressEvent(QMouseEvent* event) {
+void LabelWidget::mousePressEvent(QMouseEvent* event) {
     m_pressed = event->button() == Qt::LeftButton;
     QLabel::mousePressEvent(event);
 }
 
-void TLabel::mouseReleaseEvent(QMouseEvent* event) {
+void LabelWidget::mouseReleaseEvent(QMouseEvent* event) {
     const bool clicked = m_pressed && event->button() == Qt::LeftButton &&
                          rect().contains(event->position().toPoint());
     m_pressed = false;
     QLabel::mouseReleaseEvent(event);
-    if (clicked && OnClick) {
-        Dispatch([this] { OnClick(this); });
+    if (clicked && m_label->OnClick) {
+        TLabel* label = m_label;
+        Dispatch([label] { label->OnClick(label); });
     }
 }
 
-void TLabel::mouseMoveEvent(QMouseEvent* event) {
+void LabelWidget::mouseMoveEvent(QMouseEvent* event) {
     QLabel::mouseMoveEvent(event);
-    if (OnMouseMove) {
-        Dispatch([this] { OnMouseMove(this); });
+    if (m_label->OnMouseMove) {
+        TLabel* label = m_label;
+        Dispatch([label] { label->OnMouseMove(label); });
     }
 }
 
-TShape::TShape(QWidget* parent) : TControlBase<QWidget>(parent), m_brush(ToQColor(clBtnFace)) {}
+TLabel::TLabel(TForm* parent)
+    : TControl(parent, std::make_unique<ControlPeer>(new LabelWidget(this, ParentWidget(parent)))) {
+}
+
+void TLabel::SetBounds(int left, int top, int width, int height) {
+    As<LabelWidget>(this)->SetBounds(QRect(left, top, width, height));
+}
+
+void TLabel::SetCaption(const std::string& caption) {
+    m_caption = caption;
+    As<LabelWidget>(this)->SetText(ToQString(caption));
+}
+
+void TLabel::SetAlignment(TAlignment alignment) {
+    As<LabelWidget>(this)->SetAlignment(alignment);
+}
+
+void TLabel::SetAutoSize(bool autoSize) {
+    As<LabelWidget>(this)->SetAutoSize(autoSize);
+}
+
+// Shapes.
+
+TShape::TShape(TForm* parent)
+    : TControl(parent, std::make_unique<ControlPeer>(new ShapeWidget(ParentWidget(parent)))) {}
 
 void TShape::SetBrushColor(TColor color) {
-    m_brush = ToQColor(color);
-    update();
+    As<ShapeWidget>(this)->SetBrush(ToQColor(color));
 }
 
-void TShape::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setPen(QPen(Qt::black, 1));
-    painter.setBrush(m_brush);
-    painter.drawRect(0, 0, width() - 1, height() - 1);
-}
+// Edit boxes.
 
-TEdit::TEdit(QWidget* parent)
-    : TControlBase<QLineEdit>(parent), m_cp932Validator(new Cp932Validator(this)) {
+EditWidget::EditWidget(TEdit* edit, QWidget* parent)
+    : QLineEdit(parent), m_edit(edit), m_cp932Validator(new Cp932Validator(this)) {
     setValidator(m_cp932Validator);
 }
 
-TEdit::~TEdit() {
+EditWidget::~EditWidget() {
     // The kana input watches the box's events; it goes while the box is still whole.
     delete m_kanaInput;
 }
 
-std::string TEdit::Text() const {
-    return ToCp932(m_kanaInput ? m_kanaInput->FinishedText() : text());
+QString EditWidget::FinishedText() const {
+    return m_kanaInput ? m_kanaInput->FinishedText() : text();
 }
 
-void TEdit::SetText(const std::string& text) {
+void EditWidget::SetText(const QString& text) {
     if (m_kanaInput) {
         m_kanaInput->Discard();
     }
-    setText(ToQString(text));
+    setText(text);
 }
 
-void TEdit::SetImeMode(TImeMode mode) {
+void EditWidget::SetImeMode(TImeMode mode) {
     switch (mode) {
         case imClose:
             delete m_kanaInput;
@@ -199,8 +323,8 @@ void TEdit::SetImeMode(TImeMode mode) {
     }
 }
 
-void TEdit::keyPressEvent(QKeyEvent* event) {
-    if (OfferKeyPress(this, OnKeyPress, event)) {
+void EditWidget::keyPressEvent(QKeyEvent* event) {
+    if (OfferKeyPress(m_edit, m_edit->OnKeyPress, event)) {
         // A focus character: the romaji typed before it resolves before the focus moves.
         if (m_kanaInput) {
             m_kanaInput->Finish();
@@ -213,20 +337,37 @@ void TEdit::keyPressEvent(QKeyEvent* event) {
     QLineEdit::keyPressEvent(event);
 }
 
-TBitBtn::TBitBtn(QWidget* parent) : TControlBase<QPushButton>(parent) {
+TEdit::TEdit(TForm* parent)
+    : TControl(parent, std::make_unique<ControlPeer>(new EditWidget(this, ParentWidget(parent)))) {
+    SetTabStop(true);
+}
+
+std::string TEdit::Text() const {
+    return ToCp932(As<EditWidget>(this)->FinishedText());
+}
+
+void TEdit::SetText(const std::string& text) {
+    As<EditWidget>(this)->SetText(ToQString(text));
+}
+
+void TEdit::SetImeMode(TImeMode mode) {
+    As<EditWidget>(this)->SetImeMode(mode);
+}
+
+// Buttons.
+
+ButtonWidget::ButtonWidget(TBitBtn* button, QWidget* parent)
+    : QPushButton(parent), m_button(button) {
     setAutoDefault(false);
     connect(this, &QPushButton::clicked, this, [this] {
-        if (OnClick) {
-            Dispatch([this] { OnClick(this); });
+        if (m_button->OnClick) {
+            TBitBtn* button = m_button;
+            Dispatch([button] { button->OnClick(button); });
         }
     });
 }
 
-void TBitBtn::SetCaption(const std::string& caption) {
-    setText(ToQString(caption));
-}
-
-void TBitBtn::keyPressEvent(QKeyEvent* event) {
+void ButtonWidget::keyPressEvent(QKeyEvent* event) {
     const Qt::KeyboardModifiers held =
         event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     const int key = event->key();
@@ -236,22 +377,38 @@ void TBitBtn::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    auto* form = qobject_cast<TForm*>(window());
+    TForm* form = m_button->Parent();
     if (form &&
         (key == Qt::Key_Right || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Up)) {
-        form->SelectNext(this, key == Qt::Key_Right || key == Qt::Key_Down, false);
+        form->SelectNext(m_button, key == Qt::Key_Right || key == Qt::Key_Down, false);
         event->accept();
         return;
     }
     // A button takes no characters, so a plain letter goes to the window's accelerators first.
     const QString text = event->text();
-    if (form && text.size() == 1 && text.front().isLetterOrNumber() &&
-        !(held & (Qt::ControlModifier | Qt::AltModifier)) && form->DialogChar(text.front())) {
+    if (form && text.size() == 1 && text.front().unicode() < 0x80 &&
+        text.front().isLetterOrNumber() && !(held & (Qt::ControlModifier | Qt::AltModifier)) &&
+        form->DialogChar(static_cast<char>(text.front().unicode()))) {
         event->accept();
         return;
     }
-    if (OfferKeyPress(this, OnKeyPress, event)) {
+    if (OfferKeyPress(m_button, m_button->OnKeyPress, event)) {
         return;
     }
     QPushButton::keyPressEvent(event);
+}
+
+TBitBtn::TBitBtn(TForm* parent)
+    : TControl(parent,
+               std::make_unique<ControlPeer>(new ButtonWidget(this, ParentWidget(parent)))) {
+    SetTabStop(true);
+}
+
+void TBitBtn::SetCaption(const std::string& caption) {
+    m_accelerator = AcceleratorOf(caption);
+    As<ButtonWidget>(this)->setText(ToQString(caption));
+}
+
+void TBitBtn::Click() {
+    As<ButtonWidget>(this)->click();
 }

@@ -2,22 +2,18 @@
 
 #include <algorithm>
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QChildEvent>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QKeySequence>
 #include <QPixmap>
 #include <QScreen>
 #include <QStyleFactory>
 
-#include "platform/Accessibility.h"
-#include "platform/Dialogs.h"
-#include "platform/WinApi.h"
+#include "platform/Controls.h"
 #include "platform/qt/QtText.h"
-#include "text/Cp932.h"
+#include "platform/qt/Widgets.h"
 
 namespace {
 
@@ -26,12 +22,7 @@ namespace {
 const QString WindowsUiFace = QStringLiteral("ＭＳ Ｐゴシック");
 const QString LinuxUiFace = QStringLiteral("IPAPGothic");
 
-TScreen TheScreen;
-
 }  // namespace
-
-TApplication* Application = nullptr;
-TScreen* const Screen = &TheScreen;
 
 QColor ToQColor(TColor color) {
     switch (color) {
@@ -47,10 +38,10 @@ QColor ToQColor(TColor color) {
     return {};
 }
 
-QFont MakeFont(const std::string& name, int pixelHeight, TFontCharset) {
-    QFont font(ToQString(name));
-    font.setPixelSize(pixelHeight);
-    return font;
+QFont ToQFont(const TFont& font) {
+    QFont qtFont(ToQString(font.name));
+    qtFont.setPixelSize(font.pixelHeight);
+    return qtFont;
 }
 
 void TScreen::SetCursor(TCursor cursor) {
@@ -73,6 +64,18 @@ void TScreen::SetCursor(TCursor cursor) {
             QGuiApplication::setOverrideCursor(Qt::PointingHandCursor);
             break;
     }
+}
+
+// The toolkit's application object, when this one made it.
+class ApplicationPeer {
+public:
+    ApplicationPeer(int& argc, char** argv) : application(argc, argv) {}
+    QApplication application;
+};
+
+TApplication::TApplication(int& argc, char** argv)
+    : m_peer(std::make_unique<ApplicationPeer>(argc, argv)) {
+    Application = this;
 }
 
 TApplication::TApplication() {
@@ -104,21 +107,9 @@ void TApplication::SetIcon(const char* const* xpm) {
 
 void TApplication::Run() {
     if (m_mainForm) {
-        m_mainForm->show();
+        m_mainForm->Show();
     }
     QApplication::exec();
-}
-
-void TApplication::ShowException(const std::exception& error) {
-    ShowErrorBox(ToQString(m_title), ToQString(WithFullStop(error.what())));
-}
-
-void TApplication::HandleEvent(const std::function<void()>& handler) {
-    try {
-        handler();
-    } catch (const std::exception& error) {
-        ShowException(error);
-    }
 }
 
 void CentreOnScreen(QWidget* window) {
@@ -132,88 +123,12 @@ void CentreOnScreen(QWidget* window) {
     window->move(std::max(centred.x(), area.left()), std::max(centred.y(), area.top()));
 }
 
-void Dispatch(const std::function<void()>& handler) {
-    if (Application) {
-        Application->HandleEvent(handler);
-    } else {
-        handler();
-    }
-}
-
-TForm::TForm() : QWidget(nullptr) {
+FormWidget::FormWidget(TForm* form) : QWidget(nullptr), m_form(form) {
     setAttribute(Qt::WA_DeleteOnClose, false);
     ExposeAsWindow(this);
 }
 
-void TForm::SetCaption(const std::string& caption) {
-    setWindowTitle(ToQString(caption));
-}
-
-void TForm::SetClientSize(int width, int height) {
-    setFixedSize(width, height);
-}
-
-void TForm::SetBorderStyle(TFormBorderStyle) {
-    // A single fixed border: no resizing by dragging. Window managers offer no maximize for a
-    // fixed-size window, which is just as well: nothing in it would move or grow.
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-}
-
-void TForm::SetTabOrder(std::initializer_list<QWidget*> controls) {
-    m_tabOrder.assign(controls);
-    for (std::size_t i = 1; i < m_tabOrder.size(); ++i) {
-        QWidget::setTabOrder(m_tabOrder[i - 1], m_tabOrder[i]);
-    }
-}
-
-void TForm::SelectNext(QWidget* current, bool forward, bool tabStopsOnly) {
-    const auto count = static_cast<std::ptrdiff_t>(m_tabOrder.size());
-    if (count == 0) {
-        return;
-    }
-    const auto found = std::find(m_tabOrder.begin(), m_tabOrder.end(), current);
-    const std::ptrdiff_t start =
-        found == m_tabOrder.end() ? (forward ? -1 : count) : found - m_tabOrder.begin();
-    for (std::ptrdiff_t step = 1; step <= count; ++step) {
-        const std::ptrdiff_t at = ((forward ? start + step : start - step) % count + count) % count;
-        QWidget* candidate = m_tabOrder[static_cast<std::size_t>(at)];
-        const bool qualifies = candidate->isVisibleTo(this) && candidate->isEnabled() &&
-                               (!tabStopsOnly || (candidate->focusPolicy() & Qt::TabFocus));
-        if (qualifies) {
-            // A move by the keyboard: the control shows its focus mark as after Tab.
-            window()->setAttribute(Qt::WA_KeyboardFocusChange);
-            candidate->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-            return;
-        }
-    }
-}
-
-bool TForm::DialogChar(QChar character) {
-    const QKeySequence wanted(
-        QKeyCombination(Qt::AltModifier, Qt::Key(character.toUpper().unicode())));
-    for (auto* button : findChildren<QAbstractButton*>()) {
-        if (button->isVisibleTo(this) && button->isEnabled() && !button->shortcut().isEmpty() &&
-            button->shortcut() == wanted) {
-            button->click();
-            return true;
-        }
-    }
-    return false;
-}
-
-QEvent::Type TForm::NextControlEvent::EventType() {
-    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-    return type;
-}
-
-void TForm::CMMouseLeave(TMessage&) {}
-
-bool TForm::event(QEvent* event) {
-    if (event->type() == NextControlEvent::EventType()) {
-        SelectNext(focusWidget(), static_cast<NextControlEvent*>(event)->Forward(), true);
-        return true;
-    }
+bool FormWidget::event(QEvent* event) {
     if (event->type() == QEvent::ChildAdded) {
         static_cast<QChildEvent*>(event)->child()->installEventFilter(this);
     }
@@ -224,43 +139,19 @@ bool TForm::event(QEvent* event) {
 }
 
 // Every control passes the pointer's leaving on to the window.
-bool TForm::eventFilter(QObject* watched, QEvent* event) {
+bool FormWidget::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Leave && watched != this) {
         MouseLeft();
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void TForm::MouseLeft() {
+void FormWidget::MouseLeft() {
     TMessage message{CM_MOUSELEAVE, 0, 0, 0};
-    Dispatch([&] { CMMouseLeave(message); });
+    m_form->Perform(message);
 }
 
-void TForm::SetPosition(TPosition position) {
-    m_position = position;
-}
-
-void TForm::SetColor(TColor color) {
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, ToQColor(color));
-    setPalette(palette);
-    setAutoFillBackground(true);
-}
-
-void TForm::SetFont(const QFont& font, TColor color) {
-    setFont(font);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::WindowText, ToQColor(color));
-    setPalette(palette);
-}
-
-void TForm::DoCreate() {
-    if (OnCreate) {
-        OnCreate(this);
-    }
-}
-
-void TForm::showEvent(QShowEvent* event) {
+void FormWidget::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!m_placed && m_position == poScreenCenter) {
         m_placed = true;
@@ -268,10 +159,80 @@ void TForm::showEvent(QShowEvent* event) {
     }
 }
 
-void TForm::closeEvent(QCloseEvent* event) {
-    TCloseAction action = caFree;
-    if (OnClose) {
-        Dispatch([&] { OnClose(this, action); });
-    }
+void FormWidget::closeEvent(QCloseEvent* event) {
+    m_form->DoClose();
     event->accept();
+}
+
+TForm::TForm() : m_peer(std::make_unique<FormPeer>(this)) {}
+
+TForm::~TForm() {
+    DeleteControls();
+}
+
+void TForm::SetCaption(const std::string& caption) {
+    WidgetOf(this)->setWindowTitle(ToQString(caption));
+}
+
+void TForm::SetClientSize(int width, int height) {
+    WidgetOf(this)->setFixedSize(width, height);
+}
+
+void TForm::SetBorderStyle(TFormBorderStyle) {
+    // A single fixed border: no resizing by dragging. Window managers offer no maximize for a
+    // fixed-size window, which is just as well: nothing in it would move or grow.
+    WidgetOf(this)->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+}
+
+void TForm::SetPosition(TPosition position) {
+    WidgetOf(this)->SetPosition(position);
+}
+
+void TForm::SetColor(TColor color) {
+    QWidget* window = WidgetOf(this);
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, ToQColor(color));
+    window->setPalette(palette);
+    window->setAutoFillBackground(true);
+}
+
+void TForm::SetFont(const TFont& font, TColor color) {
+    QWidget* window = WidgetOf(this);
+    window->setFont(ToQFont(font));
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::WindowText, ToQColor(color));
+    window->setPalette(palette);
+}
+
+void TForm::ApplyTabOrder() {
+    for (std::size_t i = 1; i < m_tabOrder.size(); ++i) {
+        QWidget::setTabOrder(WidgetOf(m_tabOrder[i - 1]), WidgetOf(m_tabOrder[i]));
+    }
+}
+
+void TForm::Show() {
+    WidgetOf(this)->show();
+}
+
+void TForm::Close() {
+    WidgetOf(this)->close();
+}
+
+bool TForm::Showing() const {
+    return WidgetOf(this)->isVisible();
+}
+
+TControl* TForm::ActiveControl() const {
+    const QWidget* focus = QApplication::focusWidget();
+    for (TControl* control : m_controls) {
+        if (focus && WidgetOf(control) == focus) {
+            return control;
+        }
+    }
+    return nullptr;
+}
+
+HWND TForm::Handle() const {
+    return &m_peer->handle;
 }

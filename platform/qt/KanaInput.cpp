@@ -1,4 +1,4 @@
-#include "platform/KanaInput.h"
+#include "platform/qt/KanaInput.h"
 
 #include <QCoreApplication>
 #include <QInputMethodEvent>

@@ -3,28 +3,40 @@
 #include <sys/stat.h>
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QUrl>
 
 #include <ctime>
 #include <string_view>
 
+#include "platform/FileTime.h"
 #include "platform/Forms.h"
 #include "platform/Seams.h"
 #include "platform/qt/QtText.h"
+#include "platform/qt/Widgets.h"
 
 namespace {
 
-constexpr HINSTANCE ShellOk = 42;
-constexpr HINSTANCE ShellFailed = 0;
+// What the shell answers: a value above 32 for success, as the desktop API gives it.
+HINSTANCE ShellAnswer(bool ok) {
+    return reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(ok ? 42 : 0));
+}
 
 }  // namespace
 
 bool PostMessageA(HWND window, unsigned message, WPARAM wParam, LPARAM lParam) {
-    auto* form = qobject_cast<TForm*>(window);
-    if (!form || message != WM_NEXTDLGCTL || lParam != 0) {
+    if (!window || !window->form || message != WM_NEXTDLGCTL || lParam != 0) {
         return false;
     }
-    QCoreApplication::postEvent(form, new TForm::NextControlEvent(wParam == 0));
+    TForm* form = window->form;
+    // Queued on the form's window, so a form gone before the event loop runs never gets it.
+    QMetaObject::invokeMethod(
+        WidgetOf(form),
+        [form, message, wParam, lParam] {
+            TMessage posted{message, wParam, lParam, 0};
+            form->Perform(posted);
+        },
+        Qt::QueuedConnection);
     return true;
 }
 
@@ -34,10 +46,16 @@ HINSTANCE ShellExecuteA(HWND, const char* operation, const char* file, const cha
     // of a command line.
     if (!operation || std::string_view(operation) != "Open" || !file || !*file ||
         (parameters && *parameters) || (directory && *directory)) {
-        return ShellFailed;
+        return ShellAnswer(false);
     }
     const QUrl url = QUrl::fromUserInput(ToQString(file));
-    return url.isValid() && OpenUrl(url) ? ShellOk : ShellFailed;
+    if (!url.isValid()) {
+        return ShellAnswer(false);
+    }
+    if (const std::optional<bool> hooked = OpenUrlHooked(url.toString().toStdString())) {
+        return ShellAnswer(*hooked);
+    }
+    return ShellAnswer(QDesktopServices::openUrl(url));
 }
 
 int FileAge(const std::string& path) {
@@ -50,15 +68,6 @@ int FileAge(const std::string& path) {
     if (!::localtime_r(&info.st_mtime, &local)) {
         return -1;
     }
-    const int years = local.tm_year + 1900 - 1980;
-    if (years < 0 || years > 127) {
-        return -1;
-    }
-    const unsigned date = (static_cast<unsigned>(years) << 9) |
-                          (static_cast<unsigned>(local.tm_mon + 1) << 5) |
-                          static_cast<unsigned>(local.tm_mday);
-    const unsigned time = (static_cast<unsigned>(local.tm_hour) << 11) |
-                          (static_cast<unsigned>(local.tm_min) << 5) |
-                          static_cast<unsigned>(local.tm_sec / 2);
-    return static_cast<int>((date << 16) | time);
+    return PackDateTime({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                         local.tm_min, local.tm_sec});
 }

@@ -59,10 +59,10 @@ void StartUpTest::aTextCp932CannotHoldStopsStartUpWithAReason() {
     QVERIFY(!prepared);
     QCOMPARE(shown.size(), std::size_t{1});
     QCOMPARE(shown[0].kind, ShownDialog::Kind::Error);
-    QCOMPARE(shown[0].caption, QStringLiteral("ミツケタロウ"));
-    QVERIFY2(shown[0].text.startsWith(QStringLiteral("ミツケタロウを起動できません。\n")),
-             qPrintable(shown[0].text));
-    QVERIFY2(shown[0].text.contains(QStringLiteral("U+1F600")), qPrintable(shown[0].text));
+    QCOMPARE(QString::fromStdString(shown[0].caption), QStringLiteral("ミツケタロウ"));
+    const QString text = QString::fromStdString(shown[0].text);
+    QVERIFY2(text.startsWith(QStringLiteral("ミツケタロウを起動できません。\n")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("U+1F600")), qPrintable(text));
 }
 
 QTEST_MAIN(StartUpTest)

@@ -1,0 +1,145 @@
+#include "platform/Forms.h"
+
+#include <algorithm>
+
+#include "platform/Controls.h"
+#include "platform/Dialogs.h"
+#include "text/Cp932.h"
+
+// What the application object and the form do the same way on every desktop; the backends
+// supply the rest.
+
+namespace {
+
+TScreen TheScreen;
+
+}  // namespace
+
+TApplication* Application = nullptr;
+TScreen* const Screen = &TheScreen;
+
+void TApplication::ShowException(const std::exception& error) {
+    ShowErrorBox(m_title, WithFullStop(error.what()));
+}
+
+void TApplication::HandleEvent(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        ShowException(error);
+    }
+}
+
+void Dispatch(const std::function<void()>& handler) {
+    if (Application) {
+        Application->HandleEvent(handler);
+    } else {
+        handler();
+    }
+}
+
+void TForm::SetTabOrder(std::initializer_list<TControl*> controls) {
+    m_tabOrder.assign(controls);
+    ApplyTabOrder();
+}
+
+void TForm::SelectNext(TControl* current, bool forward, bool tabStopsOnly) {
+    const auto count = static_cast<std::ptrdiff_t>(m_tabOrder.size());
+    if (count == 0) {
+        return;
+    }
+    const auto found = std::find(m_tabOrder.begin(), m_tabOrder.end(), current);
+    const std::ptrdiff_t start =
+        found == m_tabOrder.end() ? (forward ? -1 : count) : found - m_tabOrder.begin();
+    for (std::ptrdiff_t step = 1; step <= count; ++step) {
+        const std::ptrdiff_t at = ((forward ? start + step : start - step) % count + count) % count;
+        TControl* candidate = m_tabOrder[static_cast<std::size_t>(at)];
+        if (candidate->Visible() && candidate->Enabled() &&
+            (!tabStopsOnly || candidate->TabStop())) {
+            candidate->FocusFromKeyboard(forward);
+            return;
+        }
+    }
+}
+
+bool TForm::DialogChar(char key) {
+    if (key >= 'a' && key <= 'z') {
+        key = static_cast<char>(key - 'a' + 'A');
+    }
+    for (TControl* control : m_controls) {
+        auto* button = dynamic_cast<TBitBtn*>(control);
+        if (button && key != '\0' && button->Accelerator() == key && button->Visible() &&
+            button->Enabled()) {
+            button->Click();
+            return true;
+        }
+    }
+    return false;
+}
+
+void TForm::Perform(TMessage& message) {
+    switch (message.Msg) {
+        case WM_NEXTDLGCTL:
+            if (message.LParam == 0) {
+                SelectNext(ActiveControl(), message.WParam == 0, true);
+            }
+            break;
+        case CM_MOUSELEAVE:
+            Dispatch([&] { CMMouseLeave(message); });
+            break;
+        default:
+            break;
+    }
+}
+
+void TForm::CMMouseLeave(TMessage&) {}
+
+void TForm::DoCreate() {
+    if (OnCreate) {
+        OnCreate(this);
+    }
+}
+
+void TForm::DoClose() {
+    TCloseAction action = caFree;
+    if (OnClose) {
+        Dispatch([&] { OnClose(this, action); });
+    }
+}
+
+void TForm::DeleteControls() {
+    // Each control leaves the list as it goes.
+    while (!m_controls.empty()) {
+        delete m_controls.back();
+    }
+    m_tabOrder.clear();
+}
+
+char AcceleratorOf(const std::string& caption) {
+    for (std::size_t i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != '&') {
+            // A double-byte character's trail byte may look like a letter: step over the pair.
+            if (IsCp932LeadByte(static_cast<unsigned char>(caption[i]))) {
+                ++i;
+            }
+            continue;
+        }
+        const char next = caption[i + 1];
+        if (next == '&') {
+            ++i;  // "&&" is a plain ampersand
+            continue;
+        }
+        if (next >= 'a' && next <= 'z') {
+            return static_cast<char>(next - 'a' + 'A');
+        }
+        if ((next >= 'A' && next <= 'Z') || (next >= '0' && next <= '9')) {
+            return next;
+        }
+        return '\0';
+    }
+    return '\0';
+}
+
+TFont MakeFont(const std::string& name, int pixelHeight, TFontCharset charset) {
+    return {name, pixelHeight, charset};
+}
