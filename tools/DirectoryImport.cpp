@@ -88,10 +88,11 @@ std::string ReadSourceFile(const fs::path& path) {
     if (static_cast<std::uintmax_t>(st.st_size) > MaxInputBytes) {
         throw TooLarge(path.string(), static_cast<std::uintmax_t>(st.st_size));
     }
-    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+    // One byte of room past the size seen, to notice a file that grew since without copying
+    // one that did not.
+    std::string bytes(static_cast<std::size_t>(st.st_size) + 1, '\0');
     std::size_t done = 0;
     for (;;) {
-        // One byte of room past the size seen, to notice a file that grew since.
         if (done == bytes.size()) {
             if (bytes.size() > MaxInputBytes) {
                 throw TooLarge(path.string(), bytes.size());
@@ -145,7 +146,8 @@ public:
         try {
             json::sax_parse(text.begin(), text.end(), this);
         } catch (const json::exception& error) {
-            throw ImportError(m_origin + " が JSON として読めません: " + Abridged(error.what(), 200));
+            throw ImportError(m_origin +
+                              " が JSON として読めません: " + Abridged(error.what(), 200));
         }
     }
 
@@ -193,8 +195,8 @@ public:
         return true;
     }
 
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error)
-        override {
+    bool parse_error(std::size_t, const std::string&,
+                     const nlohmann::detail::exception& error) override {
         throw ImportError(m_origin + " が JSON として読めません: " + Abridged(error.what(), 200));
     }
 
@@ -224,7 +226,7 @@ private:
     std::string KeyPath(const std::string& name) const {
         std::string path;
         for (const Frame& frame : m_frames) {
-            const std::string part = frame.kind == Kind::List ? frame.key
+            const std::string part = frame.kind == Kind::List           ? frame.key
                                      : frame.member == Member::Branches ? "branches"
                                                                         : "";
             if (!part.empty()) {
@@ -264,8 +266,7 @@ private:
             return true;
         }
         const Member member = std::exchange(top.member, Member::None);
-        if (member == Member::Branches && !top.branchList &&
-            m_holds == Holds::BanksWithBranches) {
+        if (member == Member::Branches && !top.branchList && m_holds == Holds::BanksWithBranches) {
             top.hasBranches = true;
             Frame list;
             list.branchList = true;
@@ -345,18 +346,21 @@ private:
     std::string EntryCode(Frame& entry, const std::string& keyWhere) {
         std::string code = entry.code.value_or(entry.key);
         if (!entry.key.empty() && code != entry.key) {
-            m_problems.Add(keyWhere + ": キー \"" + Abridged(entry.key) + "\" とコード \"" +
-                           Abridged(code) + "\" が違います");
+            m_problems.Note([&] {
+                return keyWhere + ": キー \"" + Abridged(entry.key) + "\" とコード \"" +
+                       Abridged(code) + "\" が違います";
+            });
         }
         return code;
     }
 
     // A scalar or an array in a list, where an entry belongs.
     void NotAnEntry() {
-        const Frame& list = m_frames.back();
-        const std::string where = list.branchList ? BranchWhere(OwnerCode(), list.key)
-                                                  : BankWhere(list.key);
-        m_problems.Add(where + ": カナ (kana) がありません");
+        m_problems.Note([&] {
+            const Frame& list = m_frames.back();
+            return (list.branchList ? BranchWhere(OwnerCode(), list.key) : BankWhere(list.key)) +
+                   ": カナ (kana) がありません";
+        });
     }
 
     bool& OwnerFull() {
@@ -376,7 +380,8 @@ private:
         SourceBranch branch;
         branch.code = EntryCode(entry, BranchWhere(bankCode, entry.key));
         if (!entry.kana) {
-            m_problems.Add(BranchWhere(bankCode, branch.code) + ": カナ (kana) がありません");
+            m_problems.Note(
+                [&] { return BranchWhere(bankCode, branch.code) + ": カナ (kana) がありません"; });
             return;
         }
         SourceBank& bank = OwnerBank();
@@ -395,17 +400,18 @@ private:
     void FinishBank(Frame entry) {
         SourceBank& bank = entry.bank;
         bank.code = EntryCode(entry, BankWhere(entry.key));
-        const std::string where = BankWhere(bank.code);
         bool usable = !entry.broken;
         if (!entry.kana) {
-            m_problems.Add(where + ": カナ (kana) がありません");
+            m_problems.Note([&] { return BankWhere(bank.code) + ": カナ (kana) がありません"; });
             usable = false;
         }
         if (m_holds == Holds::BanksWithBranches && (!entry.hasBranches || entry.branchesNotList)) {
-            m_problems.Add(where + (entry.branchesNotList
-                                        ? ": 支店の一覧 (branches) が JSON のオブジェクトか配列"
-                                          "ではありません"
-                                        : ": 支店の一覧 (branches) がありません"));
+            m_problems.Note([&] {
+                return BankWhere(bank.code) +
+                       (entry.branchesNotList
+                            ? ": 支店の一覧 (branches) が JSON のオブジェクトか配列ではありません"
+                            : ": 支店の一覧 (branches) がありません");
+            });
             usable = false;
         }
         if (m_banks.size() == MaxBanks && !std::exchange(m_tooManyBanks, true)) {
@@ -441,7 +447,8 @@ public:
         try {
             json::sax_parse(text.begin(), text.end(), this);
         } catch (const json::exception& error) {
-            throw ImportError(m_origin + " が JSON として読めません: " + Abridged(error.what(), 200));
+            throw ImportError(m_origin +
+                              " が JSON として読めません: " + Abridged(error.what(), 200));
         }
     }
 
@@ -465,12 +472,14 @@ public:
     bool end_object() override { return End(); }
     bool end_array() override { return End(); }
     bool key(string_t& key) override {
-        m_into = m_depth != 1 ? nullptr : key == "name" ? &name : key == "version" ? &version
-                                                                                  : nullptr;
+        m_into = m_depth != 1       ? nullptr
+                 : key == "name"    ? &name
+                 : key == "version" ? &version
+                                    : nullptr;
         return true;
     }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error)
-        override {
+    bool parse_error(std::size_t, const std::string&,
+                     const nlohmann::detail::exception& error) override {
         throw ImportError(m_origin + " が JSON として読めません: " + Abridged(error.what(), 200));
     }
 
@@ -550,8 +559,8 @@ PackageFiles ReadPackageArchive(const std::string& path) {
     archive_entry* entry = nullptr;
     int status = ARCHIVE_OK;
     while ((status = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK) {
-        const std::string fullName = archive_entry_pathname(entry) ? archive_entry_pathname(entry)
-                                                                   : "";
+        const std::string fullName =
+            archive_entry_pathname(entry) ? archive_entry_pathname(entry) : "";
         // Nothing in a package comes near the bound; a member past it is refused before a byte
         // of it is unpacked, whether the import needs it or not.
         if (archive_entry_size_is_set(entry) != 0 && archive_entry_size(entry) > 0 &&
@@ -694,8 +703,8 @@ public:
     TemporaryFile(const fs::path& folder, const fs::path& target) {
         std::string path = (folder / TemporaryName(folder, target.filename().string())).string();
         if (path.size() >= g_pendingPath.size()) {
-            throw ImportError(folder.string() + " に一時ファイルを作れません: " +
-                              std::strerror(ENAMETOOLONG));
+            throw ImportError(folder.string() +
+                              " に一時ファイルを作れません: " + std::strerror(ENAMETOOLONG));
         }
         const SignalsHeld held;
         m_fd = ::mkostemp(path.data(), O_CLOEXEC);
@@ -704,8 +713,8 @@ public:
             if (cause == EACCES || cause == EPERM || cause == EROFS) {
                 throw ImportError(NotWritableMessage(folder, cause));
             }
-            throw ImportError(folder.string() + " に一時ファイルを作れません: " +
-                              std::strerror(cause));
+            throw ImportError(folder.string() +
+                              " に一時ファイルを作れません: " + std::strerror(cause));
         }
         std::memcpy(g_pendingPath.data(), path.c_str(), path.size() + 1);
         g_pending = 1;
@@ -779,8 +788,8 @@ struct KeyedLine {
 std::vector<KeyedLine> KeyedLines(std::string_view bytes) {
     std::vector<KeyedLine> keyed;
     for (const std::string_view line : DirectoryLines(bytes)) {
-        keyed.push_back({ExtractField(line, FieldSeparator, 0), ExtractField(line, FieldSeparator, 2),
-                         line});
+        keyed.push_back(
+            {ExtractField(line, FieldSeparator, 0), ExtractField(line, FieldSeparator, 2), line});
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const KeyedLine& a, const KeyedLine& b) {
         return std::tie(a.bankCode, a.branchCode) < std::tie(b.bankCode, b.branchCode);
@@ -1034,8 +1043,8 @@ Directory BuildDirectory(const ImportSource& source, const ImportProgress& progr
             message += "\n  " + problem;
         }
         if (problems.Count() > problems.Listed().size()) {
-            message += "\n  ほか " + std::to_string(problems.Count() - problems.Listed().size()) +
-                       " 件";
+            message +=
+                "\n  ほか " + std::to_string(problems.Count() - problems.Listed().size()) + " 件";
         }
         throw ImportError(message);
     }
@@ -1068,7 +1077,8 @@ std::string ResolveTarget(const std::string& target) {
             return path.string();
         }
         if (links == MaxLinks) {
-            throw ImportError(target + " のリンクをたどりきれません (" + std::strerror(ELOOP) + ")");
+            throw ImportError(target + " のリンクをたどりきれません (" + std::strerror(ELOOP) +
+                              ")");
         }
         const fs::path next = fs::read_symlink(path, error);
         if (error) {
@@ -1129,9 +1139,9 @@ DirectoryChanges CompareDirectories(std::string_view current, std::string_view n
             (i < before.size() && std::tie(before[i].bankCode, before[i].branchCode) <
                                       std::tie(after[j].bankCode, after[j].branchCode));
         const bool onlyAfter =
-            !onlyBefore && (i == before.size() ||
-                            std::tie(after[j].bankCode, after[j].branchCode) <
-                                std::tie(before[i].bankCode, before[i].branchCode));
+            !onlyBefore &&
+            (i == before.size() || std::tie(after[j].bankCode, after[j].branchCode) <
+                                       std::tie(before[i].bankCode, before[i].branchCode));
         if (onlyBefore) {
             note(changes.removed, changes.removedListed, [&] { return RecordOf(before[i]); });
             ++i;

@@ -32,6 +32,15 @@ class ProblemList {
 public:
     /// Notes one problem.
     void Add(std::string message);
+    /// Notes one problem whose message make() gives, made only while the list has room (a
+    /// source of millions of bad entries is counted, not spelt out).
+    template <typename MakeMessage>
+    void Note(MakeMessage&& make) {
+        if (m_listed.size() < MaxListed) {
+            m_listed.push_back(make());
+        }
+        ++m_count;
+    }
     /// How many problems were noted.
     std::size_t Count() const { return m_count; }
     /// The first MaxListed of them.
