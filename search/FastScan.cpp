@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "search/ByteSearch.h"
+#include "text/ByteSearch.h"
 
 namespace {
 
@@ -100,7 +100,7 @@ const char* FindCr(const char* begin, const char* end) {
 }
 
 const char* FindLastCr(const char* begin, const char* end) {
-    return static_cast<const char*>(::memrchr(begin, CarriageReturn, end - begin));
+    return FindLastByte(begin, end, CarriageReturn);
 }
 
 // The scan of the complete lines of one buffer: [begin, end) starts a line and ends with a CR.
@@ -223,9 +223,11 @@ void ScanMatchingLines(DataFile& file, const SearchConditions& conditions, std::
         const std::size_t fresh = length;
         length += count;
         bool atEnd = count == 0;
+        bool dataEnded = false;
         if (const void* ctrlZ = std::memchr(data + fresh, CtrlZ, count)) {
             length = static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - data);
             atEnd = true;
+            dataEnded = true;
         }
         if (lfMayFollow && length > begin) {
             lfMayFollow = false;
@@ -245,6 +247,11 @@ void ScanMatchingLines(DataFile& file, const SearchConditions& conditions, std::
             }
         }
         if (atEnd) {
+            // Data that ends at a Ctrl-Z before the file does gets the check the end of the
+            // file makes, at the same point: before its last line.
+            if (dataEnded) {
+                file.CheckUnchanged();
+            }
             if (length > begin) {
                 scan.LastLine({data + begin, length - begin});
             }
