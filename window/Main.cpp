@@ -5,9 +5,11 @@
 #include "platform/Accessibility.h"
 #include "platform/Dialogs.h"
 #include "platform/ScopeExit.h"
+#include "search/CapitalsReading.h"
 #include "search/DataFile.h"
 #include "search/Matching.h"
 #include "search/SearchRun.h"
+#include "text/ConditionInput.h"
 #include "window/Texts.h"
 
 TMainForm* MainForm = nullptr;
@@ -173,13 +175,29 @@ void TMainForm::BitBtn2Click(TObject*) {
         Label8->SetVisible(true);
         BitBtn3->SetFocus();
     });
-    const SearchConditions typed{Edit1->Text(), Edit2->Text(), Edit3->Text(), Edit4->Text()};
-    RunSearch(typed, [&](int row, const ResultRow& result) {
+    // Spaces, tabs and line breaks at either end of a box are no part of its condition.
+    const SearchConditions typed{TrimCondition(Edit1->Text()), TrimCondition(Edit2->Text()),
+                                 TrimCondition(Edit3->Text()), TrimCondition(Edit4->Text())};
+    const RowReceiver show = [&](int row, const ResultRow& result) {
         StringGrid1->SetRowCells(
             row, {result.bankCode, result.bankName, result.branchCode, result.branchName,
                   result.bankWrittenName, result.branchWrittenName});
         ++count;
-    });
+    };
+    if (RunSearch(typed, show) > 0) {
+        return;
+    }
+    // Names in capitals are searched as written first (the directory holds JR, UFJ, DANDAN).
+    // When that finds nothing, their words that read as romaji (SHINJUKU, Shinjuku) are searched
+    // as kana, and where that finds rows the boxes show what was searched.
+    if (const auto asKana = NamesInCapitalsAsKana(typed); asKana && RunSearch(*asKana, show) > 0) {
+        if (asKana->bankName != typed.bankName) {
+            Edit2->SetText(asKana->bankName);
+        }
+        if (asKana->branchName != typed.branchName) {
+            Edit4->SetText(asKana->branchName);
+        }
+    }
 }
 
 void TMainForm::BitBtn3Click(TObject*) {
