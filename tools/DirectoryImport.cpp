@@ -1,11 +1,5 @@
 #include "tools/DirectoryImport.h"
 
-#include <archive.h>
-#include <archive_entry.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -22,6 +16,8 @@
 #include "text/Cp932.h"
 #include "text/KanaWidth.h"
 #include "text/Utf8.h"
+#include "tools/PackageArchive.h"
+#include "tools/Utf8Path.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -182,63 +178,6 @@ std::string Describe(const std::string& packageJson, const std::string& fallback
     return version.empty() ? name + " (版不明)" : name + " " + version;
 }
 
-// The files of an npm package archive that the import needs, by their path inside the package.
-struct PackageFiles {
-    std::string packageJson;
-    std::string data;
-    bool hasData = false;
-};
-
-PackageFiles ReadPackageArchive(const std::string& path) {
-    const std::unique_ptr<archive, decltype(&archive_read_free)> reader(archive_read_new(),
-                                                                        archive_read_free);
-    if (!reader) {
-        throw ImportError("アーカイブを読む準備ができません");
-    }
-    // npm packs a compressed tar and nothing else. With every format allowed, any text file
-    // (banks.json, zengin-data.js named by mistake) reads as an mtree list and fails with a
-    // message about mtree keywords.
-    archive_read_support_filter_all(reader.get());
-    archive_read_support_format_tar(reader.get());
-    if (archive_read_open_filename(reader.get(), path.c_str(), 64 * 1024) != ARCHIVE_OK) {
-        throw ImportError(path +
-                          " をパッケージとして開けません: " + archive_error_string(reader.get()) +
-                          "\n(npm pack で得た zengin-code-*.tgz か、その展開先のフォルダーを"
-                          "指定してください)");
-    }
-    PackageFiles files;
-    archive_entry* entry = nullptr;
-    int status = ARCHIVE_OK;
-    while ((status = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK) {
-        // npm puts everything under one top folder ("package/"), whatever it is called.
-        std::string_view name = archive_entry_pathname(entry);
-        const auto slash = name.find('/');
-        if (slash == name.npos || archive_entry_filetype(entry) != AE_IFREG) {
-            continue;
-        }
-        name.remove_prefix(slash + 1);
-        std::string* into = name == "package.json"         ? &files.packageJson
-                            : name == "lib/zengin-data.js" ? &files.data
-                                                           : nullptr;
-        if (into == nullptr) {
-            continue;
-        }
-        files.hasData = files.hasData || into == &files.data;
-        char buffer[64 * 1024];
-        la_ssize_t got = 0;
-        while ((got = archive_read_data(reader.get(), buffer, sizeof buffer)) > 0) {
-            into->append(buffer, static_cast<std::size_t>(got));
-        }
-        if (got < 0) {
-            throw ImportError(path + " を読めません: " + archive_error_string(reader.get()));
-        }
-    }
-    if (status != ARCHIVE_EOF) {
-        throw ImportError(path + " を読めません: " + archive_error_string(reader.get()));
-    }
-    return files;
-}
-
 ImportSource ReadSourceData(const fs::path& dataFolder, const std::string& packageJson) {
     ImportSource source;
     const fs::path banksPath = dataFolder / "banks.json";
@@ -263,15 +202,6 @@ ImportSource ReadSourceData(const fs::path& dataFolder, const std::string& packa
 
 std::string ReadIfPresent(const fs::path& path) {
     return fs::is_regular_file(path) ? ReadWholeFile(path) : std::string();
-}
-
-// Why the folder of a target cannot take the new file, with what to do instead.
-std::string NotWritableMessage(const fs::path& folder, int error) {
-    return folder.string() + " にファイルを書き込めません (" + std::strerror(error) +
-           ")。\n"
-           "インストールしたプログラムのデータを新しくするには sudo を付けて実行するか、\n"
-           "プログラムのフォルダーを書き込めるところに写して、その BankData.csv を\n"
-           "書き込み先に指定してください (mitsuketarou-import SOURCE FOLDER/BankData.csv)。";
 }
 
 }  // namespace
@@ -306,7 +236,7 @@ ImportSource ParseZenginData(std::string_view script, const std::string& origin)
 
 ImportSource ReadImportSource(const std::string& path) {
     std::error_code error;
-    const auto status = fs::status(path, error);
+    const auto status = fs::status(Utf8Path(path), error);
     if (error || !fs::exists(status)) {
         throw ImportError(path + " がありません");
     }
@@ -321,7 +251,7 @@ ImportSource ReadImportSource(const std::string& path) {
         source.description = Describe(files.packageJson, "zengin-code");
         return source;
     }
-    const fs::path folder = path;
+    const fs::path folder = Utf8Path(path);
     if (fs::is_regular_file(folder / "lib" / "zengin-data.js")) {
         const fs::path dataPath = folder / "lib" / "zengin-data.js";
         ImportSource source = ParseZenginData(ReadWholeFile(dataPath), dataPath.string());
@@ -492,91 +422,4 @@ Directory BuildDirectory(const ImportSource& source, const ImportProgress& progr
     directory.bankCount = source.banks.size();
     directory.branchCount = lines.size();
     return directory;
-}
-
-void WriteDirectoryFile(const std::string& targetPath, std::string_view bytes) {
-    fs::path target = targetPath;
-    std::error_code error;
-    // A link is followed, so the file it names is replaced and the link stays.
-    if (fs::is_symlink(target, error)) {
-        target = fs::weakly_canonical(target, error);
-        if (error) {
-            throw ImportError(targetPath + " のリンク先が分かりません: " + error.message());
-        }
-    }
-    if (fs::is_directory(target, error)) {
-        throw ImportError(target.string() + " はフォルダーです");
-    }
-    fs::path folder = target.parent_path();
-    if (folder.empty()) {
-        folder = ".";
-    }
-    struct stat old {};
-    const bool replacing = ::stat(target.c_str(), &old) == 0;
-    // Only a file is replaced: renaming over a device, a pipe or a socket would put the
-    // directory where the node was (as root, even over /dev/null).
-    if (replacing && !S_ISREG(old.st_mode)) {
-        throw ImportError(target.string() + " はふつうのファイルではありません");
-    }
-
-    std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        const int cause = errno;
-        if (cause == EACCES || cause == EPERM || cause == EROFS) {
-            throw ImportError(NotWritableMessage(folder, cause));
-        }
-        throw ImportError(folder.string() + " に一時ファイルを作れません: " + std::strerror(cause));
-    }
-    const auto fail = [&](const std::string& what, int cause) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        throw ImportError(what + ": " + std::strerror(cause) + " (" + target.string() +
-                          " はそのままです)");
-    };
-    for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (wrote < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            fail(temporary + " に書き込めません", errno);
-        }
-        done += static_cast<std::size_t>(wrote);
-    }
-    mode_t mode = 0;
-    if (replacing) {
-        mode = old.st_mode & 07777;
-        // Running as root for an installed program keeps the file's owner; others cannot and
-        // need not.
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0 && errno != EPERM) {
-            fail(temporary + " の持ち主を変えられません", errno);
-        }
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    if (::fchmod(fd, mode) != 0) {
-        fail(temporary + " の許可を設定できません", errno);
-    }
-    if (::fsync(fd) != 0) {
-        fail(temporary + " をディスクに書き出せません", errno);
-    }
-    if (::close(fd) != 0) {
-        const int cause = errno;
-        ::unlink(temporary.c_str());
-        throw ImportError(temporary + " を閉じられません: " + std::strerror(cause));
-    }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        const int cause = errno;
-        ::unlink(temporary.c_str());
-        throw ImportError(target.string() + " を置き換えられません: " + std::strerror(cause));
-    }
-    // The rename itself reaches the disk with the folder.
-    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        ::fsync(folderFd);
-        ::close(folderFd);
-    }
 }

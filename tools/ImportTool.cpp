@@ -1,7 +1,5 @@
 // mitsuketarou-import: turns the zengin-code open data into the BankData.csv the window searches.
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -13,6 +11,7 @@
 #include "text/Cp932.h"
 #include "text/TerminalText.h"
 #include "tools/DirectoryImport.h"
+#include "tools/ToolIo.h"
 
 namespace {
 
@@ -49,6 +48,10 @@ int UsageError(const std::string& problem) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const ToolStreams streams;
+    Utf8CommandLine commandLine(argc, argv);
+    argc = commandLine.Count();
+    argv = commandLine.Arguments();
     bool dryRun = false;
     std::optional<std::string> source;
     std::optional<std::string> target;
@@ -91,7 +94,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    const bool terminal = StandardErrorIsTerminal();
     const auto started = std::chrono::steady_clock::now();
     try {
         if (terminal) {

@@ -1,9 +1,5 @@
 // mitsuketarou-search: the directory search for terminals and scripts, with the window's rules.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +18,7 @@
 #include "text/Cp932.h"
 #include "text/TerminalText.h"
 #include "text/Utf8.h"
+#include "tools/ToolIo.h"
 
 namespace {
 
@@ -64,7 +61,7 @@ struct OutputError {
     int err;
 };
 
-// Standard output through one large buffer written with write(2), so that every row out costs a
+// Standard output through one large buffer, so that every row out costs a
 // table lookup per character and a system call per megabyte.
 class Output {
 public:
@@ -74,10 +71,7 @@ public:
         // A pipe as large as the buffer takes a whole write while its reader is still busy with
         // the last one, so the two run side by side (with the usual 64 KiB, every row out took
         // half as long again). Where the system refuses, the pipe works as it is.
-        struct stat info {};
-        if (::fstat(STDOUT_FILENO, &info) == 0 && S_ISFIFO(info.st_mode)) {
-            ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, static_cast<int>(Capacity));
-        }
+        EnlargeStandardOutput(Capacity);
     }
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
@@ -127,16 +121,8 @@ public:
 
 private:
     static void WriteAll(const char* data, std::size_t size) {
-        while (size > 0) {
-            const ssize_t written = ::write(STDOUT_FILENO, data, size);
-            if (written < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                throw OutputError{errno};
-            }
-            data += written;
-            size -= static_cast<std::size_t>(written);
+        if (const int err = WriteStandardOutput(data, size)) {
+            throw OutputError{err};
         }
     }
 
@@ -346,8 +332,10 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const ToolStreams streams;
+    Utf8CommandLine commandLine(argc, argv);
     try {
-        return Run(argc, argv);
+        return Run(commandLine.Count(), commandLine.Arguments());
     } catch (const OutputError& error) {
         return OutputFailure(error);
     } catch (const std::exception& error) {
