@@ -167,7 +167,9 @@ TEST(SearchToolOnWindows, ReadsTheFileBesideItselfInAFolderNamedInJapanese) {
     ASSERT_TRUE(fs::remove(PathOf(data)));
     const ProgramResult missing = RunTool(program, {});
     EXPECT_EQ(missing.status, 1U);
-    EXPECT_EQ(missing.err, "ファイルが見つかりません.\n");
+    // The message names the file it looked for, in the program's own folder.
+    EXPECT_EQ(missing.err, "mitsuketarou-search: " + dir.Path() +
+                               "\\銀行ツール ﾃｽﾄ\\BankData.csv: " + "ファイルが見つかりません.\n");
 }
 
 TEST(SearchToolOnWindows, FileHeldOpenForWritingByAnotherProgram) {
@@ -183,7 +185,7 @@ TEST(SearchToolOnWindows, FileHeldOpenForWritingByAnotherProgram) {
         ::CloseHandle(writer);
         EXPECT_EQ(result.status, 1U);
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err, "I/O エラー (32)\n");
+        EXPECT_EQ(result.err, "mitsuketarou-search: " + data + ": I/O エラー (32)\n");
     }
     const ProgramResult after = RunTool(SEARCH_TOOL, {"--data", data});
     EXPECT_EQ(after.status, 0U) << after.err;
