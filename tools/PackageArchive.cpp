@@ -5,10 +5,12 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
 #include "tools/DirectoryImport.h"
+#include "tools/ImportSystem.h"
 
 PackageFiles ReadPackageArchive(const std::string& path) {
     const std::unique_ptr<archive, decltype(&archive_read_free)> reader(archive_read_new(),
@@ -31,24 +33,43 @@ PackageFiles ReadPackageArchive(const std::string& path) {
     archive_entry* entry = nullptr;
     int status = ARCHIVE_OK;
     while ((status = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK) {
+        const std::string fullName =
+            archive_entry_pathname(entry) ? archive_entry_pathname(entry) : "";
+        // Nothing in a package comes near the bound; a member past it is refused before a byte
+        // of it is unpacked, whether the import needs it or not.
+        if (archive_entry_size_is_set(entry) != 0 && archive_entry_size(entry) > 0 &&
+            static_cast<std::uintmax_t>(archive_entry_size(entry)) > MaxInputBytes) {
+            throw TooLarge(path + ":" + Abridged(fullName),
+                           static_cast<std::uintmax_t>(archive_entry_size(entry)));
+        }
         // npm puts everything under one top folder ("package/"), whatever it is called.
-        std::string_view name = archive_entry_pathname(entry);
+        std::string_view name = fullName;
         const auto slash = name.find('/');
         if (slash == name.npos || archive_entry_filetype(entry) != AE_IFREG) {
             continue;
         }
         name.remove_prefix(slash + 1);
-        std::string* into = name == "package.json"         ? &files.packageJson
-                            : name == "lib/zengin-data.js" ? &files.data
-                                                           : nullptr;
-        if (into == nullptr) {
+        const bool isData = name == "lib/zengin-data.js";
+        if (!isData && name != "package.json") {
             continue;
         }
-        files.hasData = files.hasData || into == &files.data;
+        bool& seen = isData ? files.hasData : files.hasPackageJson;
+        // tar lets a name come twice (the later one wins when unpacked); which one npm meant
+        // cannot be told, so such a package is not read.
+        if (seen) {
+            throw ImportError(path + " には " + std::string(name) +
+                              " が二つあります (壊れたパッケージです)");
+        }
+        seen = true;
+        std::string& into = isData ? files.data : files.packageJson;
         char buffer[64 * 1024];
         la_ssize_t got = 0;
         while ((got = archive_read_data(reader.get(), buffer, sizeof buffer)) > 0) {
-            into->append(buffer, static_cast<std::size_t>(got));
+            if (into.size() + static_cast<std::size_t>(got) > MaxInputBytes) {
+                throw TooLarge(path + ":" + Abridged(fullName),
+                               into.size() + static_cast<std::size_t>(got));
+            }
+            into.append(buffer, static_cast<std::size_t>(got));
         }
         if (got < 0) {
             throw ImportError(path + " を読めません: " + archive_error_string(reader.get()));

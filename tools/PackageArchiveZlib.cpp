@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "tools/DirectoryImport.h"
+#include "tools/ImportSystem.h"
 #include "tools/PackageArchive.h"
 #include "tools/Utf8Path.h"
 
@@ -34,7 +35,7 @@ struct BadArchive {
 // needs; every other entry's data is skipped.
 class TarReader {
 public:
-    explicit TarReader(PackageFiles& files) : m_files(files) {}
+    TarReader(PackageFiles& files, const std::string& path) : m_files(files), m_path(path) {}
 
     void Feed(const char* data, std::size_t size) {
         while (size > 0 && !m_ended) {
@@ -137,7 +138,10 @@ private:
         m_into = nullptr;
         m_kind = Kind::Skipped;
         if (type == 'x' || type == 'L') {
-            // A pax record or a GNU long name for the entry that follows.
+            // A pax record or a GNU long name for the entry that follows; a name is short.
+            if (size > 1024 * 1024) {
+                throw BadArchive{"pax の記録が大きすぎます"};
+            }
             m_kind = type == 'x' ? Kind::Pax : Kind::LongName;
             m_meta.clear();
             m_into = &m_meta;
@@ -149,20 +153,30 @@ private:
             if (m_nextName) {
                 name = *m_nextName;
             }
+            // Nothing in a package comes near the bound; a member past it is refused before a
+            // byte of it is unpacked, whether the import needs it or not.
+            if (size > MaxInputBytes) {
+                throw TooLarge(m_path + ":" + Abridged(name), size);
+            }
             // npm puts everything under one top folder ("package/"), whatever it is called.
             const auto slash = name.find('/');
             const std::string_view inside = slash == std::string::npos
                                                 ? std::string_view()
                                                 : std::string_view(name).substr(slash + 1);
-            if (slash != std::string::npos && inside == "package.json") {
-                m_into = &m_files.packageJson;
-            } else if (slash != std::string::npos && inside == "lib/zengin-data.js") {
-                m_into = &m_files.data;
-                m_files.hasData = true;
+            const bool isData = inside == "lib/zengin-data.js";
+            if (slash != std::string::npos && (isData || inside == "package.json")) {
+                bool& seen = isData ? m_files.hasData : m_files.hasPackageJson;
+                // tar lets a name come twice (the later one wins when unpacked); which one npm
+                // meant cannot be told, so such a package is not read.
+                if (seen) {
+                    throw ImportError(m_path + " には " + std::string(inside) +
+                                      " が二つあります (壊れたパッケージです)");
+                }
+                seen = true;
+                m_into = isData ? &m_files.data : &m_files.packageJson;
             }
-            if (m_into != nullptr) {
-                m_into->clear();
-            }
+        } else if (size > MaxInputBytes) {
+            throw TooLarge(m_path + ":" + Abridged(Text(h, 100)), size);
         }
         if (type != 'x' && type != 'L' && type != 'g') {
             m_nextName.reset();
@@ -203,6 +217,7 @@ private:
     enum class Kind { Skipped, Pax, LongName };
 
     PackageFiles& m_files;
+    const std::string& m_path;
     std::array<char, BlockSize> m_header{};
     std::size_t m_headerUsed = 0;
     std::uint64_t m_dataLeft = 0;
@@ -264,7 +279,7 @@ PackageFiles ReadPackageArchive(const std::string& path) {
         throw ImportError(path + " をパッケージとして開けません: 開けません" + Hint);
     }
     PackageFiles files;
-    TarReader tar(files);
+    TarReader tar(files, path);
     std::optional<Gunzip> gunzip;
     bool first = true;
     try {
