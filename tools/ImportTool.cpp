@@ -29,6 +29,7 @@ constexpr std::string_view Usage =
     "  TARGET     書き込む BankData.csv (既定: このプログラムと同じフォルダーの BankData.csv)\n"
     "  --dry-run  確かめて数えるだけで、何も書き込みません\n"
     "  --help     この説明を表示します\n"
+    "  --version  版を表示します\n"
     "\n"
     "どれか 1 件でも取り込めない記録があれば、何も書き込まずに終了コード 1 で終わります。\n"
     "終了コード: 0 成功、1 取り込みの失敗、2 指定の誤り\n";
@@ -64,6 +65,10 @@ int main(int argc, char** argv) {
         const std::string_view arg = argv[i];
         if (!optionsEnded && (arg == "--help" || arg == "-h")) {
             std::fwrite(Usage.data(), 1, Usage.size(), stdout);
+            return 0;
+        }
+        if (!optionsEnded && arg == "--version") {
+            std::fputs("mitsuketarou-import " MITSUKETAROU_VERSION "\n", stdout);
             return 0;
         }
         if (!optionsEnded && arg == "--dry-run") {

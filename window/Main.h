@@ -4,8 +4,8 @@
 #include "platform/Forms.h"
 #include "platform/Grids.h"
 #include "platform/WinApi.h"
+#include "search/SampleStamp.h"
 #include "window/HomePage.h"
-#include "window/SampleStamp.h"
 #include "window/Texts.h"
 
 /// The program's one window: four condition boxes, the search, clear and close buttons, and the
@@ -79,16 +79,6 @@ protected:
 /// The application title "ミツケタロウ" (CP932 once the texts are prepared): names the program to
 /// the desktop and captions its error boxes.
 extern Cp932Text ApplicationTitle;
-
-/// Last-write time of the shipped sample BankData.csv (packed local date and time), which marks
-/// the file as the sample.
-inline constexpr int SampleDataStamp =
-    static_cast<int>((static_cast<unsigned>(SampleDataTime.year - 1980) << 25) |
-                     (static_cast<unsigned>(SampleDataTime.month) << 21) |
-                     (static_cast<unsigned>(SampleDataTime.day) << 16) |
-                     (static_cast<unsigned>(SampleDataTime.hour) << 11) |
-                     (static_cast<unsigned>(SampleDataTime.minute) << 5) |
-                     static_cast<unsigned>(SampleDataTime.second / 2));
 
 /// The main window, once the application has created it.
 extern TMainForm* MainForm;
