@@ -1,13 +1,18 @@
 #pragma once
 
 // Plain, slow restatements of the directory rules, written apart from the program's code so the
-// fuzzers can hold one against the other.
+// fuzzers and the tests can hold one against the other. They share only the conditions' struct and
+// the CP932 decoder, which has a fuzzer of its own.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "search/Matching.h"
+#include "text/Cp932.h"
 
 namespace reference {
 
@@ -124,10 +129,31 @@ inline std::string Padded(std::int32_t value, int digits) {
     return (wide < 0 ? "-" : "") + magnitude;
 }
 
-/// The conversion failure's message for text (CP932).
+/// The conversion failure's message for text (CP932): text is named by its longest start of at
+/// most 64 characters that decodes to a start of what the whole text decodes to, with "…" after
+/// it when that is not all of it.
 inline std::string NotAnInteger(std::string_view text) {
+    const auto characters = [](std::string_view utf8) {
+        std::size_t count = 0;
+        for (const char c : utf8) {
+            count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        }
+        return count;
+    };
+    const std::string whole = Cp932ToUtf8(text);
+    std::size_t length = std::min<std::size_t>(text.size(), 2 * 64);
+    for (;; --length) {
+        const std::string start = Cp932ToUtf8(text.substr(0, length));
+        if (characters(start) <= 64 && whole.starts_with(start)) {
+            break;
+        }
+    }
+    std::string named(text.substr(0, length));
+    if (length < text.size()) {
+        named += "\x81\x63";  // …
+    }
     // は整数ではありません
-    return "'" + std::string(text) +
+    return "'" + named +
            "' \x82\xCD\x90\xAE\x90\x94\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
 }
 
@@ -137,18 +163,28 @@ struct Search {
     std::string failure;
 };
 
-/// Searches bytes with conditions already in search form (codes equal, names contained).
-inline Search Run(std::string_view bytes, const std::string (&conditions)[4]) {
+/// Searches bytes with conditions already in search form (codes equal, names contained; a written
+/// name through its own WrittenCondition in the written field). A row is the four shown texts and
+/// the two written names.
+inline Search Run(std::string_view bytes, const SearchConditions& conditions) {
+    const std::string* const wanted[4] = {&conditions.bankCode, &conditions.bankName,
+                                          &conditions.branchCode, &conditions.branchName};
     Search result;
     for (const auto& line : Lines(bytes)) {
         bool match = true;
         for (int k = 0; k < 4 && match; ++k) {
-            if (conditions[k].empty()) {
+            const std::string& condition = *wanted[k];
+            if (condition.empty()) {
+                continue;
+            }
+            // A written name looks in the written name, field 4 or 5, where the line has one.
+            const auto& written = k == 1 ? conditions.bankWritten : conditions.branchWritten;
+            if (k % 2 == 1 && written && !Field(line, k == 1 ? 4 : 5).empty()) {
+                match = written->FoundIn(Field(line, k == 1 ? 4 : 5));
                 continue;
             }
             const std::string field = Field(line, k);
-            match = k % 2 == 0 ? field == conditions[k]
-                               : field.find(conditions[k]) != std::string::npos;
+            match = k % 2 == 0 ? field == condition : field.find(condition) != std::string::npos;
         }
         if (!match) {
             continue;
@@ -167,6 +203,8 @@ inline Search Run(std::string_view bytes, const std::string (&conditions)[4]) {
             }
             row.push_back(Padded(*value, k == 0 ? 4 : 3));
         }
+        row.push_back(Field(line, 4));
+        row.push_back(Field(line, 5));
         result.rows.push_back(row);
     }
     return result;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test twice: a normal build, then one with AddressSanitizer and
-# UndefinedBehaviorSanitizer. Installs missing Debian packages first.
+# UndefinedBehaviorSanitizer; then the Windows programs, cross-built, with their tests under Wine.
+# Installs missing Debian packages first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -38,6 +39,13 @@ layer_check() {
 }
 layer_check text '#include +(<Q|"(search|platform|window|tools)/)'
 layer_check search '#include +(<Q|"(platform|window|tools)/)'
+# The window is written against platform/'s interface only, the same for every system; that
+# interface and what its backends share name no system's headers, and know nothing above them.
+layer_check window '#include +(<Q|<windows\.h>|"(platform/(qt|win32)|tools)/)|Q_OBJECT'
+if grep -nE '#include +(<Q|<windows\.h>|"(platform/(qt|win32)|window|tools)/)' platform/*.h platform/*.cpp; then
+    echo "platform/ (outside its backends) includes what its layer must not (above)" >&2
+    exit 1
+fi
 
 echo "== Normal build =="
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -50,5 +58,7 @@ echo "== Sanitizer build =="
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
 run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DMITSUKETAROU_SANITIZE=ON
+echo "== Windows build (MinGW-w64, tests under Wine) =="
+bash scripts/test-windows.sh
 echo "== Fuzzers (a short bounded run each) =="
 bash fuzz/run.sh "${MITSUKETAROU_FUZZ_SECONDS:-25}"

@@ -1,12 +1,9 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
-
-#include "search/ReadLease.h"
 
 /// The byte that divides a directory line into fields.
 inline constexpr char FieldSeparator = ',';
@@ -15,7 +12,8 @@ inline constexpr char FieldSeparator = ',';
 inline constexpr std::string_view DataFileName = "BankData.csv";
 
 /// Full path of the directory file: the running executable's folder followed by DataFileName.
-/// Empty when the executable's path cannot be found.
+/// Empty when the executable's path cannot be found. Paths are the system's bytes on Linux and
+/// UTF-8 on Windows.
 std::string DataFilePath();
 
 /// The index-th field of line divided at separator (from 0); empty when the line has no such
@@ -25,39 +23,42 @@ std::string_view ExtractField(std::string_view line, char separator, int index);
 /// Fields 0 to count - 1 of line in one pass, each exactly as ExtractField gives it.
 void ExtractFields(std::string_view line, char separator, std::string_view* fields, int count);
 
-/// Reads the directory file record by record, one block at a time. A record ends at CR (with one
-/// LF right after it belonging to the line end); a lone LF is data; Ctrl-Z ends the data.
+/// The directory file, open for reading with writers kept out (a read lease on Linux, a share
+/// mode that lets others only read on Windows). A record ends at CR (with one LF right
+/// after it belonging to the line end); a lone LF is data; Ctrl-Z ends the data. The reader that
+/// divides the bytes into records is ScanMatchingLines.
+///
+/// On Linux, another process's open of the file for writing (or its truncation) while the lease
+/// is held takes the lease away at once: the writer goes on and the read ends in
+/// "I/O エラー (32)". Where the system grants no lease, the file's size and last-write time at the
+/// end of the read tell whether someone wrote to it meanwhile.
 class DataFile {
 public:
     /// Block size of the reads; memory use is one block plus the longest line.
     static constexpr std::size_t DefaultBlockSize = 64 * 1024;
 
-    /// Opens path for reading and holds a read lease on it until it is closed. Throws SearchError
-    /// when it cannot be opened, is not a regular file or is open for writing elsewhere.
-    explicit DataFile(const std::string& path, std::size_t blockSize = DefaultBlockSize);
+    /// Opens path for reading and keeps writers out until it is closed. Throws SearchError when it
+    /// cannot be opened, is not a regular file or is open for writing elsewhere
+    /// ("I/O エラー (32)").
+    explicit DataFile(const std::string& path);
     ~DataFile();
     DataFile(const DataFile&) = delete;
     DataFile& operator=(const DataFile&) = delete;
 
-    /// Reads the next record into line. Returns false at the end of the data. Throws SearchError on
-    /// a read error.
-    bool ReadLine(std::string& line);
-
-    /// Reads up to size raw bytes of the file into buffer, for scans that divide lines
-    /// themselves; returns 0 at the end of the file. Throws SearchError on a read error. Not to be
-    /// mixed with ReadLine on one DataFile.
+    /// Reads up to size raw bytes of the file into buffer; returns 0 at the end of the file, once
+    /// CheckUnchanged has passed. Throws SearchError on a read error, and "I/O エラー (32)" once a
+    /// writer has taken the lease away.
     std::size_t ReadBytes(char* buffer, std::size_t size);
 
+    /// Throws SearchError "I/O エラー (32)" when the file was written to since it was opened: its
+    /// lease taken away, or its size or last-write time changed. A reader that ends before the end
+    /// of the file (at a Ctrl-Z) calls it itself.
+    void CheckUnchanged() const;
+
 private:
-    bool Fill();
+    // The open file as the system holds it (DataFilePosix.cpp, DataFileWin32.cpp).
+    struct SystemFile;
 
     std::string m_path;
-    int m_fd = -1;
-    std::optional<ReadLease> m_lease;
-    std::size_t m_blockSize;
-    std::vector<char> m_block;  // ReadLine's block, made on first use
-    std::size_t m_pos = 0;
-    std::size_t m_end = 0;
-    bool m_atEnd = false;
-    bool m_skipLf = false;
+    std::unique_ptr<SystemFile> m_file;
 };

@@ -20,10 +20,6 @@ const Cp932TableSet& GetTables() {
 
 }  // namespace
 
-void PrepareCp932() {
-    // The tables are built in: nothing is left to open.
-}
-
 char* DecodeCp932(std::string_view cp932, char* out, Controls controls) {
     const Cp932TableSet& tables = GetTables();
     const auto& single = controls == Controls::Keep ? tables.single : tables.singleNoControls;
@@ -75,6 +71,23 @@ std::string Utf8ToCp932(std::string_view utf8) {
         out += static_cast<char>(bytes & 0xFF);
     }
     return out;
+}
+
+std::string_view Cp932Prefix(std::string_view cp932, std::size_t count) {
+    const Cp932TableSet& tables = GetTables();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(cp932.data());
+    std::size_t at = 0;
+    for (; count > 0 && at < cp932.size(); --count) {
+        const bool pair =
+            IsCp932LeadByte(bytes[at]) && at + 1 < cp932.size() &&
+            tables.pair[static_cast<unsigned>(bytes[at]) << 8 | bytes[at + 1]].length != 0;
+        at += pair ? 2 : 1;
+    }
+    return cp932.substr(0, at);
+}
+
+bool Cp932Holds(char32_t c) {
+    return c < 0x10000 && GetTables().encode[c] != NoCp932;
 }
 
 bool IsCp932LeadByte(unsigned char byte) {

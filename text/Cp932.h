@@ -24,12 +24,9 @@ private:
     char32_t m_codePoint;
 };
 
-/// Readies the CP932 tables. They are built into the program from the C library's "CP932"
-/// converter, so this does nothing and never fails: Cp932ToUtf8 never throws, and Utf8ToCp932
-/// throws only EncodingError for text CP932 cannot hold or that is not UTF-8.
-void PrepareCp932();
-
 /// Decodes CP932 bytes to UTF-8; every byte that does not start a valid character becomes U+FFFD.
+/// The tables are built into the program from the C library's "CP932" converter, so no conversion
+/// opens anything or fails for want of it.
 std::string Cp932ToUtf8(std::string_view cp932);
 
 /// How DecodeCp932 treats the control characters C0 and DEL.
@@ -48,6 +45,13 @@ char* DecodeCp932(std::string_view cp932, char* out, Controls controls);
 /// Encodes UTF-8 text as CP932. Throws EncodingError on the first character CP932 cannot hold, or
 /// on bytes that are not well-formed UTF-8 (overlong forms, surrogates, values past U+10FFFF).
 std::string Utf8ToCp932(std::string_view utf8);
+
+/// The first count characters of cp932 (all of it when it has no more), divided into characters
+/// as DecodeCp932 divides them, so that no double-byte character is cut in half.
+std::string_view Cp932Prefix(std::string_view cp932, std::size_t count);
+
+/// Whether CP932 can hold the character c.
+bool Cp932Holds(char32_t c);
 
 /// Whether byte starts a double-byte CP932 character (0x81–0x9F, 0xE0–0xFC).
 bool IsCp932LeadByte(unsigned char byte);

@@ -11,7 +11,6 @@
 /// The program's one window: four condition boxes, the search, clear and close buttons, and the
 /// result grid with its count.
 class TMainForm : public TForm {
-    Q_OBJECT
 public:
     TMainForm();
 

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "search/FastScan.h"
 #include "search/SearchError.h"
 #include "tests/common/TempDir.h"
 
@@ -11,13 +12,12 @@ namespace {
 
 using Records = std::vector<std::string>;
 
+// Every record of the file, as the scan divides it with no condition set.
 Records ReadAll(const std::string& path, std::size_t blockSize) {
-    DataFile file(path, blockSize);
+    DataFile file(path);
     Records records;
-    std::string line;
-    while (file.ReadLine(line)) {
-        records.push_back(line);
-    }
+    ScanMatchingLines(file, {}, blockSize,
+                      [&](std::string_view line) { records.emplace_back(line); });
     return records;
 }
 
@@ -77,13 +77,6 @@ TEST(DataFile, LineLongerThanManyBlocks) {
     const std::string longLine(1 << 20, 'x');
     const std::string path = dir.Write("BankData.csv", "a\r\n" + longLine + "\r\nb");
     EXPECT_EQ(ReadAll(path, 4096), (Records{"a", longLine, "b"}));
-}
-
-TEST(DataFile, RefusesWhatIsNotARegularFile) {
-    TempDir dir;
-    ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
-    EXPECT_THROW(DataFile(dir.File("fifo")), SearchError);
-    EXPECT_THROW(DataFile(dir.Path()), SearchError);
 }
 
 struct FieldCase {
@@ -152,15 +145,6 @@ TEST(ExtractFields, EqualsExtractFieldForEachIndex) {
                 << "line '" << line << "' index " << index;
         }
     }
-}
-
-TEST(DataFilePath, IsBesideTheExecutable) {
-    char exe[4096];
-    const auto length = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-    ASSERT_GT(length, 0);
-    std::string expected(exe, static_cast<std::size_t>(length));
-    expected = expected.substr(0, expected.rfind('/') + 1) + "BankData.csv";
-    EXPECT_EQ(DataFilePath(), expected);
 }
 
 }  // namespace

@@ -5,11 +5,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <set>
+#include <sstream>
 #include <vector>
 
 #include "search/SampleStamp.h"
@@ -68,12 +71,23 @@ TEST(SearchTool, ShippedDirectoryIsWholeAndWellFormed) {
                     !(byte >= 0xAC && byte <= 0xB0));
         });
     };
+    // Written names are CP932 text with at least one double-byte character each, so a search
+    // for them is a written one.
+    const auto isWritten = [](const std::string& field) {
+        const bool doubleByte = std::any_of(field.begin(), field.end(), [](char c) {
+            return IsCp932LeadByte(static_cast<unsigned char>(c));
+        });
+        return doubleByte && Cp932ToUtf8(field).find("\uFFFD") == std::string::npos &&
+               std::none_of(field.begin(), field.end(),
+                            [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+    };
     std::string all;
     for (std::size_t i = 0; i < records.size(); ++i) {
         const auto& r = records[i];
-        ASSERT_EQ(r.size(), 4u) << "line " << i + 1;
+        ASSERT_EQ(r.size(), 6u) << "line " << i + 1;
         EXPECT_TRUE(isCode(r[0], 4) && isCode(r[2], 3)) << "line " << i + 1;
         EXPECT_TRUE(isName(r[1]) && isName(r[3])) << "line " << i + 1;
+        EXPECT_TRUE(isWritten(r[4]) && isWritten(r[5])) << "line " << i + 1;
         if (i > 0) {
             EXPECT_LT(records[i - 1][0] + records[i - 1][2], r[0] + r[2]) << "line " << i + 1;
         }
@@ -167,18 +181,82 @@ TEST(SearchTool, TakesUtf8ConditionsAndPrintsUtf8Rows) {
     EXPECT_EQ(result.out, "0001\tｷﾖｳﾄ\t010\tｾﾝﾀ-\n");
 }
 
+TEST(SearchTool, WrittenAddsTheWrittenNamesAsColumnsFiveAndSix) {
+    TempDir dir;
+    const auto data = dir.Write(
+        "data.csv",
+        Sjis("1,ﾐｽﾞﾎ,46,ﾄﾗﾉﾓﾝ,みずほ,虎ノ門\r\n2,ｷﾖｳﾄ,10,ﾎﾝﾃﾝ\r\n3,ｱ,1,ｲ,\x1B[31m,ﾃ\r\n"));
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{}, "0001\tﾐｽﾞﾎ\t046\tﾄﾗﾉﾓﾝ\n0002\tｷﾖｳﾄ\t010\tﾎﾝﾃﾝ\n0003\tｱ\t001\tｲ\n"},
+        // A line without written names has the two columns empty; control characters are never
+        // written out.
+        {{"--written"},
+         "0001\tﾐｽﾞﾎ\t046\tﾄﾗﾉﾓﾝ\tみずほ\t虎ノ門\n0002\tｷﾖｳﾄ\t010\tﾎﾝﾃﾝ\t\t\n"
+         "0003\tｱ\t001\tｲ\t\uFFFD[31m\tﾃ\n"},
+        {{"--branch-name", "虎の門", "--written"}, "0001\tﾐｽﾞﾎ\t046\tﾄﾗﾉﾓﾝ\tみずほ\t虎ノ門\n"},
+        // A flag takes no value: the option after it is read as one.
+        {{"--written", "--bank-code", "2"}, "0002\tｷﾖｳﾄ\t010\tﾎﾝﾃﾝ\t\t\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--data", data};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Result result = RunTool(args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, c.out);
+    }
+}
+
+// Names as printed on an invoice find their branches in the shipped directory.
+TEST(SearchTool, FindsBranchesByTheirWrittenNames) {
+    const auto codes = [](const Result& result) {
+        std::vector<std::string> found;
+        for (std::size_t start = 0; start < result.out.size();) {
+            const std::size_t end = result.out.find('\n', start);
+            const std::string line = result.out.substr(start, end - start);
+            const std::size_t tab1 = line.find('\t');
+            const std::size_t tab2 = line.find('\t', tab1 + 1);
+            const std::size_t tab3 = line.find('\t', tab2 + 1);
+            found.push_back(line.substr(0, tab1) + " " + line.substr(tab2 + 1, tab3 - tab2 - 1));
+            start = end + 1;
+        }
+        return found;
+    };
+    EXPECT_EQ(codes(RunTool({"--bank-name", "三井住友銀行", "--branch-name", "渋谷駅前支店"})),
+              std::vector<std::string>{"0009 234"});
+    EXPECT_EQ(codes(RunTool({"--bank-name", "三菱UFJ銀行", "--branch-name", "虎の門"})),
+              (std::vector<std::string>{"0005 041", "0005 332"}));
+    // Every branch written 霞ケ関, 霞ヶ関 or 霞が関.
+    std::vector<std::string> kasumigaseki;
+    for (const auto& record : ShippedRecords()) {
+        for (const char* written : {"霞ケ関", "霞ヶ関", "霞が関"}) {
+            if (record.size() > 5 && record[5].find(Sjis(written)) != std::string::npos) {
+                kasumigaseki.push_back(record[0] + " " + record[2]);
+            }
+        }
+    }
+    EXPECT_GE(kasumigaseki.size(), 3u);
+    for (const char* typed : {"霞ヶ関", "霞ケ関", "霞が関"}) {
+        EXPECT_EQ(codes(RunTool({"--branch-name", typed})), kasumigaseki) << typed;
+    }
+}
+
 TEST(SearchTool, FailurePrintsTheRowsBeforeItAndTheMessage) {
     TempDir dir;
     const auto data = dir.Write("data.csv", Sjis("1,A,1,B\r\n2,C,2x,D\r\n3,E,3,F\r\n"));
     const Result result = RunTool({"--data", data});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "0001\tA\t001\tB\n");
-    EXPECT_EQ(result.err, "'2x' は整数ではありません.\n");
+    EXPECT_EQ(result.err, "mitsuketarou-search: " + data + ": '2x' は整数ではありません.\n");
 
     const Result missing = RunTool({"--data", dir.File("none.csv")});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.out, "");
-    EXPECT_EQ(missing.err, "ファイルが見つかりません.\n");
+    EXPECT_EQ(missing.err,
+              "mitsuketarou-search: " + dir.File("none.csv") + ": ファイルが見つかりません.\n");
 }
 
 TEST(SearchTool, NeverWritesControlCharactersFromTheFile) {
@@ -187,7 +265,7 @@ TEST(SearchTool, NeverWritesControlCharactersFromTheFile) {
     const Result result = RunTool({"--data", data});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "0001\t\uFFFD]0;owned\uFFFD\t001\ta\uFFFDb\uFFFD\n");
-    EXPECT_EQ(result.err, "'x' は整数ではありません.\n");
+    EXPECT_EQ(result.err, "mitsuketarou-search: " + data + ": 'x' は整数ではありません.\n");
     for (const char c : result.out + result.err) {
         const auto byte = static_cast<unsigned char>(c);
         EXPECT_TRUE(byte >= 0x20 || byte == '\n' || byte == '\t') << int(byte);
@@ -204,9 +282,11 @@ TEST(SearchTool, UsageErrorsExitWithTwo) {
         {{"--bank-code"}, "--bank-code には値が必要です"},
         {{"positional"}, "知らない指定です: positional"},
         {{"--bank-name", "한국"},
-         "--bank-name の値に、シフト JIS で表せない文字 (U+D55C) があります"},
+         "--bank-name の値に、シフト JIS で表せない文字 (U+D55C, U+AD6D) しかありません"},
         {{"--branch-name", "😀"},
-         "--branch-name の値に、シフト JIS で表せない文字 (U+1F600) があります"},
+         "--branch-name の値に、シフト JIS で表せない文字 (U+1F600) しかありません"},
+        {{"--bank-code", " 😀\n"},
+         "--bank-code の値に、シフト JIS で表せない文字 (U+1F600) しかありません"},
         {{"--branch-name", "\xFF"}, "--branch-name の値が UTF-8 ではありません"},
         // Overlong forms, encoded surrogates and values past U+10FFFF are not UTF-8 at all.
         {{"--bank-name", "\xC0\xAF"}, "--bank-name の値が UTF-8 ではありません"},
@@ -222,9 +302,29 @@ TEST(SearchTool, UsageErrorsExitWithTwo) {
                                            "\n\n使い方: mitsuketarou-search"))
             << result.err;
     }
-    const Result help = RunTool({"--help"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("--branch-name"), std::string::npos);
+}
+
+// Without --data the tool reads the BankData.csv in its own folder: the folder of the program
+// file itself, also when it is started through a link in another folder (the installed layout),
+// and never the one of the link or the current folder.
+TEST(SearchTool, ReadsTheDirectoryBesideTheProgramItself) {
+    TempDir dir;
+    const std::filesystem::path program = dir.File("lib/mitsuketarou-search");
+    std::filesystem::create_directories(program.parent_path());
+    std::filesystem::create_directories(dir.File("bin"));
+    std::filesystem::copy_file(SEARCH_TOOL, program);
+    dir.Write("lib/BankData.csv", "1,beside,1,program\r\n");
+    dir.Write("bin/BankData.csv", "2,beside,2,link\r\n");
+    dir.Write("BankData.csv", "3,current,3,folder\r\n");
+    const std::string link = dir.File("bin/mitsuketarou-search");
+    std::filesystem::create_symlink("../lib/mitsuketarou-search", link);
+    Launch inDir;
+    inDir.folder = dir.Path();
+    for (const std::string& started : {program.string(), link}) {
+        const Result result = RunProgram(started, {}, inDir);
+        EXPECT_EQ(result.status, 0) << started << ": " << result.err;
+        EXPECT_EQ(result.out, "0001\tbeside\t001\tprogram\n") << started;
+    }
 }
 
 TEST(SearchTool, BareFileNameIsLookedForInTheCurrentFolder) {
@@ -237,7 +337,7 @@ TEST(SearchTool, BareFileNameIsLookedForInTheCurrentFolder) {
     EXPECT_EQ(found.out, "0007\tｱ\t008\tｲ\n");
     const Result missing = RunTool({"--data", "nope.csv"}, inDir);
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "ファイルが見つかりません.\n");
+    EXPECT_EQ(missing.err, "mitsuketarou-search: nope.csv: ファイルが見つかりません.\n");
 }
 
 // Rows that fill the output buffer several times over, and fields wider than the buffer itself,
@@ -347,9 +447,113 @@ TEST(SearchTool, ConvertsRomajiAndKanaNamesUnlessRaw) {
     EXPECT_EQ(RunTool({"--raw", "--data", data, "--bank-name", "みずほ"}).out, "");
 }
 
-TEST(SearchTool, HelpDescribesTheNameConversion) {
+// Every word in Latin letters the shipped directory holds, typed in capitals, finds every row
+// whose name holds it: capitals are searched as written first, even where the word also reads as
+// romaji (DANDAN, USEN, ANA).
+TEST(SearchTool, LatinWordsOfTheDirectoryFindTheirRows) {
+    const auto records = ShippedRecords();
+    std::set<std::pair<std::size_t, std::string>> words;  // (name field, word)
+    for (const auto& record : records) {
+        for (const std::size_t field : {1u, 3u}) {
+            const std::string& name = record[field];
+            for (std::size_t i = 0; i < name.size();) {
+                std::size_t end = i;
+                while (end < name.size() && std::isupper(static_cast<unsigned char>(name[end]))) {
+                    ++end;
+                }
+                if (end > i) {
+                    words.insert({field, name.substr(i, end - i)});
+                }
+                i = end + 1;
+            }
+        }
+    }
+    ASSERT_TRUE(words.count({3, "VIVION"}) && words.count({3, "DANDAN"}));
+    for (const auto& [field, word] : words) {
+        std::string rows;
+        for (const auto& record : records) {
+            if (record[field].find(word) != std::string::npos) {
+                rows += Printed(record);
+            }
+        }
+        const std::string option = field == 1 ? "--bank-name" : "--branch-name";
+        const Result result = RunTool({option, word});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, rows) << option << " " << word;
+    }
+}
+
+// The options take their values as the window's boxes take a paste: each case finds what its
+// plain half-width spelling finds (with --raw), on the shipped directory.
+TEST(SearchTool, ValuesAreEnteredAsTheBoxesEnterThem) {
+    struct Case {
+        std::vector<std::string> entered;
+        std::vector<std::string> plain;
+        std::string_view warning = {};  // what standard error says, if anything
+    };
+    const Case cases[] = {
+        {{"--bank-code", "０００５"}, {"--bank-code", "0005"}},
+        {{"--bank-code", " 0005\r\n"}, {"--bank-code", "0005"}},
+        {{"--bank-name", "ﾐｽﾞﾎ　"}, {"--bank-name", "ﾐｽﾞﾎ"}},
+        {{"--branch-name", "ｼﾝｼﾞｭｸ\n"}, {"--branch-name", "ｼﾝｼﾞﾕｸ"}},
+        {{"--branch-name", "ｼﾝ😀ｼﾞｭｸ"},
+         {"--branch-name", "ｼﾝｼﾞﾕｸ"},
+         "mitsuketarou-search: --branch-name の値から、シフト JIS で表せない文字 (U+1F600) を除いて"
+         "探します\n"},
+        {{"--branch-name", "shinjuku\nshibuya"},
+         {"--branch-name", "ｼﾝｼﾞﾕｸ"},
+         "mitsuketarou-search: --branch-name の値は、最初の行だけで探します\n"},
+        {{"--branch-name", "ｓｈｉｎｊｕｋｕ"}, {"--branch-name", "ｼﾝｼﾞﾕｸ"}},
+        {{"--branch-name", "SHINJUKU"}, {"--branch-name", "ｼﾝｼﾞﾕｸ"}},
+        {{"--branch-name", "Shinjuku"}, {"--branch-name", "ｼﾝｼﾞﾕｸ"}},
+        {{"--branch-name", "tōkyō"}, {"--branch-name", "ﾄｳｷﾖｳ"}},
+        {{"--bank-name", "Ōsaka"}, {"--bank-name", "ｵｵｻｶ"}},
+        {{"--bank-name", "ＵＦＪ"}, {"--bank-name", "UFJ"}},
+        {{"--branch-name", "e-t'i-"}, {"--branch-name", "ｴ-ﾃｲ-"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> plain = {"--raw"};
+        plain.insert(plain.end(), c.plain.begin(), c.plain.end());
+        const Result entered = RunTool(c.entered);
+        const Result expected = RunTool(plain);
+        EXPECT_EQ(entered.status, 0) << entered.err;
+        EXPECT_EQ(entered.out, expected.out) << c.entered.back();
+        EXPECT_EQ(entered.err, c.warning) << c.entered.back();
+        EXPECT_NE(expected.out, "") << c.plain.back();
+    }
+}
+
+// The help's option list and the options the tool takes are the same: each option the help
+// lists (with a value where it shows one) runs a search, and one it does not list is refused.
+TEST(SearchTool, HelpListsTheOptionsTheToolTakes) {
+    TempDir dir;
+    // Every condition of "1" finds the one line.
+    const auto data = dir.Write("data.csv", "1,1,1,1\r\n");
     const Result help = RunTool({"--help"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("--raw"), std::string::npos);
-    EXPECT_NE(help.out.find("shinjuku"), std::string::npos);
+    ASSERT_EQ(help.status, 0);
+    std::vector<std::string> listed;
+    std::istringstream lines(help.out);
+    for (std::string line; std::getline(lines, line);) {
+        const auto start = line.find_first_not_of(' ');
+        if (start == 2 && line.compare(2, 2, "--") == 0) {
+            const std::string option = line.substr(2, line.find(' ', 2) - 2);
+            const bool takesValue = line.size() > 2 + option.size() + 1 &&
+                                    line[2 + option.size()] == ' ' &&
+                                    line[2 + option.size() + 1] != ' ';
+            listed.push_back(option);
+            std::vector<std::string> args = {"--data", data, option};
+            if (takesValue) {
+                args.push_back(option == "--data" ? data : "1");
+            }
+            const Result run = RunTool(args);
+            EXPECT_EQ(run.status, 0) << option << ": " << run.err;
+            EXPECT_NE(run.out, "") << option;
+        }
+    }
+    for (const std::string option : {"--data", "--bank-code", "--bank-name", "--branch-code",
+                                     "--branch-name", "--raw", "--help"}) {
+        EXPECT_NE(std::find(listed.begin(), listed.end(), option), listed.end())
+            << option << " is not in the help";
+    }
+    EXPECT_EQ(RunTool({"--data", data, "--branch"}).status, 2);
 }
