@@ -283,7 +283,7 @@ int main(int argc, char** argv) {
         }
         return 0;
     } catch (const std::bad_alloc&) {
-        return fail("メモリーが足りないので取り込めません。" + *target + " はそのままです");
+        return fail("メモリが足りないので取り込めません。" + *target + " はそのままです");
     } catch (const std::exception& error) {
         // ImportError, and what the file system refuses on the way (a folder that cannot be
         // looked into, a link that loops): each ends with its message, never an abort.
