@@ -188,10 +188,8 @@ std::string VersionText(const std::string& dataPath) {
         return text + "データ: このプログラムの場所が分かりません\n";
     }
     text += "データ: " + TerminalText(dataPath, false) + "\n";
-    struct stat info {};
     std::tm local{};
-    if (::stat(dataPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        !::localtime_r(&info.st_mtime, &local)) {
+    if (!FileWrittenAt(dataPath, local)) {
         return text + "  (ファイルがありません)\n";
     }
     const LocalDateTime written{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -49,3 +50,7 @@ int WriteStandardOutput(const char* data, std::size_t size);
 
 /// Whether standard error is a terminal (a console on Windows).
 bool StandardErrorIsTerminal();
+
+/// The last-write time of the regular file at path, in local time, into local; false when there
+/// is no such file.
+bool FileWrittenAt(const std::string& path, std::tm& local);

@@ -99,3 +99,30 @@ bool StandardErrorIsTerminal() {
     DWORD mode = 0;
     return ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
 }
+
+bool FileWrittenAt(const std::string& path, std::tm& local) {
+    const std::u16string wide = Utf8ToUtf16(path);
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(std::wstring(wide.begin(), wide.end()).c_str(),
+                                GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return false;
+    }
+    // The zone's rules for that day, summer time included, as the desktop shows the time.
+    SYSTEMTIME utc{};
+    SYSTEMTIME shown{};
+    if (!::FileTimeToSystemTime(&data.ftLastWriteTime, &utc) ||
+        !::SystemTimeToTzSpecificLocalTime(nullptr, &utc, &shown)) {
+        return false;
+    }
+    local = std::tm{};
+    local.tm_year = shown.wYear - 1900;
+    local.tm_mon = shown.wMonth - 1;
+    local.tm_mday = shown.wDay;
+    local.tm_hour = shown.wHour;
+    local.tm_min = shown.wMinute;
+    local.tm_sec = shown.wSecond;
+    local.tm_wday = shown.wDayOfWeek;
+    local.tm_isdst = -1;
+    return true;
+}
