@@ -1,7 +1,7 @@
 // Time and memory of one search, on the shipped directory and on that directory repeated 100
 // times (made when the benchmark starts), for the searches users make: a selective branch name, an
-// exact bank code, a name that matches nothing, and every row; both ways of reading the file. Also
-// the worst case of the substring search: a 40,000-byte name against a 50 MB name field.
+// exact bank code, a name that matches nothing, and every row. Also the worst case of the substring
+// search: a 40,000-byte name against a 50 MB name field.
 //
 // MITSUKETAROU_BENCH_DATA names another directory file to start from.
 
@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "search/Matching.h"
 #include "search/SearchRun.h"
 
 namespace {
@@ -102,18 +103,15 @@ double PeakRssMegabytes() {
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-struct Query {
-    std::string bankCode, bankName, branchCode, branchName;
-};
+using Query = SearchConditions;
 
-void Search(benchmark::State& state, const std::string& path, const Query& query, ScanPath how) {
+void Search(benchmark::State& state, const std::string& path, const Query& query) {
     const auto bytes = static_cast<std::int64_t>(std::filesystem::file_size(path));
     int rows = 0;
     for (auto _ : state) {
-        rows = RunSearch(
-            path, query.bankCode, query.bankName, query.branchCode, query.branchName,
-            [](int, const ResultRow& row) { benchmark::DoNotOptimize(row.bankCode.data()); },
-            {DataFile::DefaultBlockSize, how});
+        rows = RunSearch(path, query, [](int, const ResultRow& row) {
+            benchmark::DoNotOptimize(row.bankCode.data());
+        });
     }
     state.SetBytesProcessed(state.iterations() * bytes);
     state.counters["rows"] = rows;
@@ -145,30 +143,22 @@ void Register() {
                  {"Times100", [] { return Times100Path(); }}};
     for (const auto& file : files) {
         for (const auto& query : queries) {
-            for (const ScanPath how : {ScanPath::Fast, ScanPath::Plain}) {
-                const std::string name = std::string(file.name) + "/" + query.name +
-                                         (how == ScanPath::Fast ? "/Fast" : "/Plain");
-                benchmark::RegisterBenchmark(name.c_str(),
-                                             [file, query, how](benchmark::State& state) {
-                                                 Search(state, file.path(), *query.query, how);
-                                             })
-                    ->Unit(benchmark::kMillisecond)
-                    ->MinTime(0.5);
-            }
+            const std::string name = std::string(file.name) + "/" + query.name;
+            benchmark::RegisterBenchmark(name.c_str(),
+                                         [file, query](benchmark::State& state) {
+                                             Search(state, file.path(), *query.query);
+                                         })
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(0.5);
         }
     }
     // The worst case runs once: a quadratic search would take minutes.
-    for (const ScanPath how : {ScanPath::Fast, ScanPath::Plain}) {
-        const std::string name =
-            std::string("LongCondition/") + (how == ScanPath::Fast ? "Fast" : "Plain");
-        benchmark::RegisterBenchmark(
-            name.c_str(),
-            [how](benchmark::State& state) {
-                Search(state, LongLinePath(), {"", "", "", LongCondition()}, how);
-            })
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(1);
-    }
+    benchmark::RegisterBenchmark("LongCondition",
+                                 [](benchmark::State& state) {
+                                     Search(state, LongLinePath(), {"", "", "", LongCondition()});
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
 }
 
 }  // namespace

@@ -22,7 +22,9 @@
 #include <vector>
 
 #include "platform/Forms.h"
+#include "platform/GridRows.h"
 #include "platform/Grids.h"
+#include "platform/qt/QtAccess.h"
 #include "search/DataFile.h"
 #include "search/SearchRun.h"
 #include "window/Main.h"
@@ -108,7 +110,7 @@ int StartupChild(int argc, char** argv, const std::string& which) {
         Application->Initialize();
         Application->SetTitle("\x83\x7E\x83\x63\x83\x50\x83\x5E\x83\x8D\x83\x45");
         Application->CreateForm(form);
-        window = form;
+        window = Native(form);
     } else if (which == "text") {
         // A bare window with one line of Japanese text: what loading the fonts costs.
         auto* label = new QLabel(QStringLiteral("ミツケタロウ 検索条件入力"));
@@ -124,7 +126,11 @@ int StartupChild(int argc, char** argv, const std::string& which) {
     const bool painted = WaitForPaint(counter, 0);
     std::printf("%s\n", painted ? "painted" : "no paint");
     std::fflush(stdout);
-    delete window;
+    if (form) {
+        delete form;
+    } else {
+        delete window;
+    }
     return painted ? 0 : 1;
 }
 
@@ -170,7 +176,7 @@ void WindowBench::everyRow() {
     QElapsedTimer timer;
 
     // Once to bring the file into the page cache.
-    const int rows = RunSearch("", "", "", "", noRow);
+    const int rows = RunSearch({}, noRow);
     double aloneMs = 1e300, storeMs = 1e300, handlerMs = 1e300, paintMs = 1e300;
     long alonePeak = 0, windowPeak = 0, idle = 0;
     std::unique_ptr<TMainForm> form;
@@ -180,21 +186,20 @@ void WindowBench::everyRow() {
         ResetPeak();
         const long aloneBefore = StatusKb("VmRSS");
         timer.start();
-        QCOMPARE(RunSearch("", "", "", "", noRow), rows);
+        QCOMPARE(RunSearch({}, noRow), rows);
         aloneMs = std::min(aloneMs, since(timer));
         if (run == 0) {
             alonePeak = StatusKb("VmHWM") - aloneBefore;
         }
 
-        // RunSearch into a cell store of its own, no window: what the grid's cells add.
+        // RunSearch into a row store of its own, no window: what the grid's store adds.
         {
-            TStringGridCells cells(nullptr);
-            cells.SetColCount(4);
+            GridRows store(4);
             timer.restart();
-            RunSearch("", "", "", "", [&](int row, const ResultRow& result) {
+            RunSearch({}, [&](int, const ResultRow& result) {
                 const std::string_view texts[] = {result.bankCode, result.bankName,
                                                   result.branchCode, result.branchName};
-                cells.SetRowCells(row, texts);
+                store.Append(texts);
             });
             storeMs = std::min(storeMs, since(timer));
         }
@@ -204,9 +209,9 @@ void WindowBench::everyRow() {
         TMainForm* created = nullptr;
         Application->CreateForm(created);
         form.reset(created);
-        gridPaints = std::make_unique<PaintCounter>(form->StringGrid1->viewport());
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        gridPaints = std::make_unique<PaintCounter>(Native(form->StringGrid1)->viewport());
+        form->Show();
+        QVERIFY(QTest::qWaitForWindowExposed(Native(form.get())));
         QVERIFY(WaitForPaint(*gridPaints, 0) || gridPaints->paints > 0);
         QCoreApplication::processEvents();
         ResetPeak();
@@ -216,7 +221,7 @@ void WindowBench::everyRow() {
 
         const int paintsBefore = gridPaints->paints;
         timer.restart();
-        QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+        QTest::mouseClick(Native(form->BitBtn2), Qt::LeftButton);
         handlerMs = std::min(handlerMs, since(timer));
         QVERIFY(WaitForPaint(*gridPaints, paintsBefore));
         paintMs = std::min(paintMs, since(timer));
@@ -227,7 +232,7 @@ void WindowBench::everyRow() {
     }
 
     // Scrolling the full grid: jumps across it and steps near its end, each to its paint.
-    QScrollBar* bar = form->StringGrid1->verticalScrollBar();
+    QScrollBar* bar = Native(form->StringGrid1)->verticalScrollBar();
     const int maximum = bar->maximum();
     std::vector<int> positions;
     for (int k = 0; k <= 10; ++k) {
@@ -251,9 +256,16 @@ void WindowBench::everyRow() {
 
     // The search once more, every cell now written over one that is shown.
     timer.restart();
-    QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+    QTest::mouseClick(Native(form->BitBtn2), Qt::LeftButton);
     const double againMs = since(timer);
     QCOMPARE(form->StringGrid1->RowCount(), std::max(rows, 1));
+
+    // The clear command: the rows go, and the memory they took with them.
+    const long full = StatusKb("VmRSS");
+    QTest::mouseClick(Native(form->BitBtn3), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    const long cleared = StatusKb("VmRSS");
+    QCOMPARE(form->StringGrid1->RowCount(), 1);
 
     std::printf(
         "WINDOW %s: %d rows, file %.1f MB, best of %d runs\n"
@@ -264,10 +276,12 @@ void WindowBench::everyRow() {
         "  peak above idle window %.1f MB (%.2fx the file; target for 100 times over at most "
         "1.5x), idle %.1f MB\n"
         "  slowest scroll step  %9.1f ms over %zu steps\n"
-        "  the same search again, over the full grid: %.1f ms to the handler's end\n",
+        "  the same search again, over the full grid: %.1f ms to the handler's end\n"
+        "  resident above the idle window: %.1f MB with every row, %.1f MB after the clear "
+        "command\n",
         QTest::currentDataTag(), rows, fileMb, runs, aloneMs, Mb(alonePeak), storeMs, handlerMs,
         handlerMs / aloneMs, paintMs, paintMs / aloneMs, Mb(windowPeak), Mb(windowPeak) / fileMb,
-        Mb(idle), slowestScrollMs, positions.size(), againMs);
+        Mb(idle), slowestScrollMs, positions.size(), againMs, Mb(full - idle), Mb(cleared - idle));
     std::fflush(stdout);
     gridPaints.reset();
     form.reset();

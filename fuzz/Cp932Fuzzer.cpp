@@ -11,7 +11,6 @@
 #include "text/Cp932.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    PrepareCp932();  // builds the tables on the first input; a check of a flag after that
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
     const std::string decoded = Cp932ToUtf8(bytes);

@@ -55,7 +55,6 @@ private:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    PrepareCp932();  // builds the tables on the first input; a check of a flag after that
     static ScratchPackage package;
     FuzzInput input(data, size);
     // Most inputs get the script's opening, so the fuzzer spends its time inside the JSON.
@@ -104,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (const SearchError&) {
             FuzzFailure("a code the search cannot show: " + line);
         }
-        for (const int name : {1, 3}) {
+        for (const int name : {1, 3, 4, 5}) {
             if (Cp932ToUtf8(reference::Field(line, name)).find("\xEF\xBF\xBD") !=
                 std::string::npos) {
                 FuzzFailure("a name that is not CP932 text");

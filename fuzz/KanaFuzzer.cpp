@@ -12,7 +12,6 @@
 #include "tools/DirectoryImport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    PrepareCp932();  // builds the tables on the first input; a check of a flag after that
     const std::string_view text(reinterpret_cast<const char*>(data), size);
 
     const std::string half = ToHalfWidth(text);

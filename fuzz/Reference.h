@@ -1,13 +1,15 @@
 #pragma once
 
 // Plain, slow restatements of the directory rules, written apart from the program's code so the
-// fuzzers can hold one against the other.
+// fuzzers and the tests can hold one against the other. Only the conditions' struct is shared.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "search/Matching.h"
 
 namespace reference {
 
@@ -137,18 +139,28 @@ struct Search {
     std::string failure;
 };
 
-/// Searches bytes with conditions already in search form (codes equal, names contained).
-inline Search Run(std::string_view bytes, const std::string (&conditions)[4]) {
+/// Searches bytes with conditions already in search form (codes equal, names contained; a written
+/// name through its own WrittenCondition in the written field). A row is the four shown texts and
+/// the two written names.
+inline Search Run(std::string_view bytes, const SearchConditions& conditions) {
+    const std::string* const wanted[4] = {&conditions.bankCode, &conditions.bankName,
+                                          &conditions.branchCode, &conditions.branchName};
     Search result;
     for (const auto& line : Lines(bytes)) {
         bool match = true;
         for (int k = 0; k < 4 && match; ++k) {
-            if (conditions[k].empty()) {
+            const std::string& condition = *wanted[k];
+            if (condition.empty()) {
+                continue;
+            }
+            // A written name looks in the written name, field 4 or 5, where the line has one.
+            const auto& written = k == 1 ? conditions.bankWritten : conditions.branchWritten;
+            if (k % 2 == 1 && written && !Field(line, k == 1 ? 4 : 5).empty()) {
+                match = written->FoundIn(Field(line, k == 1 ? 4 : 5));
                 continue;
             }
             const std::string field = Field(line, k);
-            match = k % 2 == 0 ? field == conditions[k]
-                               : field.find(conditions[k]) != std::string::npos;
+            match = k % 2 == 0 ? field == condition : field.find(condition) != std::string::npos;
         }
         if (!match) {
             continue;
@@ -167,6 +179,8 @@ inline Search Run(std::string_view bytes, const std::string (&conditions)[4]) {
             }
             row.push_back(Padded(*value, k == 0 ? 4 : 3));
         }
+        row.push_back(Field(line, 4));
+        row.push_back(Field(line, 5));
         result.rows.push_back(row);
     }
     return result;

@@ -23,7 +23,6 @@ bool FitsCp932(std::string_view utf8) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    PrepareCp932();  // builds the tables on the first input; a check of a flag after that
     const std::string_view text(reinterpret_cast<const char*>(data), size);
 
     // Romaji as a box sees it while it is typed: the letters it takes, one at a time.

@@ -1,6 +1,6 @@
 // The search on arbitrary file bytes and conditions, read in blocks of a size the input chooses,
-// by the fast scan and by the plain line-by-line path, each against a whole-buffer restatement of
-// the line, field and matching rules: the same rows, the same failure, the same count.
+// against a whole-buffer restatement of the line, field and matching rules: the same records,
+// fields, rows, failure and count.
 
 #include <cstdint>
 #include <string>
@@ -9,6 +9,7 @@
 #include "fuzz/FuzzInput.h"
 #include "fuzz/Reference.h"
 #include "search/DataFile.h"
+#include "search/FastScan.h"
 #include "search/Matching.h"
 #include "search/SearchError.h"
 #include "search/SearchRun.h"
@@ -31,20 +32,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Mostly tiny blocks, where lines and line ends cross block boundaries all the time.
     const unsigned sizeByte = input.Byte();
     const std::size_t blockSize = sizeByte < 0xF0 ? 1 + sizeByte % 16 : 1 + sizeByte * 37;
-    std::string typed[4];
-    for (auto& condition : typed) {
-        condition = input.Text(6);
-    }
+    const std::string typed0 = input.Text(6);
+    const std::string typed1 = input.Text(6);
+    const std::string typed2 = input.Text(6);
+    const std::string typed3 = input.Text(6);
     const std::string bytes(input.Rest());
     const std::string& path = scratch.Write(bytes);
 
     const std::vector<std::string> lines = reference::Lines(bytes);
     {
-        DataFile file(path, blockSize);
+        // Every record, as the scan divides the file with no condition set.
+        DataFile file(path);
         std::vector<std::string> read;
-        for (std::string line; file.ReadLine(line);) {
-            read.push_back(line);
-        }
+        ScanMatchingLines(file, {}, blockSize,
+                          [&](std::string_view line) { read.emplace_back(line); });
         if (read != lines) {
             FuzzFailure("records differ with block size " + std::to_string(blockSize) + ": " +
                         Show(read) + " vs " + Show(lines));
@@ -58,43 +59,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    const SearchConditions conditions =
-        MakeSearchConditions(typed[0], typed[1], typed[2], typed[3]);
-    const std::string formed[4] = {conditions.bankCode, conditions.bankName, conditions.branchCode,
-                                   conditions.branchName};
-    const reference::Search expected = reference::Run(bytes, formed);
-    for (const ScanPath scanPath : {ScanPath::Fast, ScanPath::Plain}) {
-        const std::string how = std::string(scanPath == ScanPath::Fast ? "fast" : "plain") +
-                                " scan, block size " + std::to_string(blockSize) + ": ";
-        std::vector<std::vector<std::string>> rows;
-        std::string failure;
-        int count = -1;
-        int failureCount = -1;
-        try {
-            count = RunSearch(
-                path, typed[0], typed[1], typed[2], typed[3],
-                [&](int number, const ResultRow& row) {
-                    if (number != static_cast<int>(rows.size())) {
-                        FuzzFailure(how + "row numbers out of order");
-                    }
-                    rows.push_back({row.bankCode, row.bankName, row.branchCode, row.branchName});
-                },
-                ScanOptions{blockSize, scanPath});
-        } catch (const SearchError& error) {
-            failure = error.what();
-            failureCount = error.RowCount();
-        }
-        if (rows != expected.rows) {
-            FuzzFailure(how + "rows differ: " + std::to_string(rows.size()) + " vs " +
-                        std::to_string(expected.rows.size()));
-        }
-        if (failure != expected.failure) {
-            FuzzFailure(how + "failure [" + failure + "] vs [" + expected.failure + "]");
-        }
-        const int expectedCount = static_cast<int>(expected.rows.size());
-        if ((failure.empty() ? count : failureCount) != expectedCount) {
-            FuzzFailure(how + "count differs");
-        }
+    const SearchConditions typed{typed0, typed1, typed2, typed3};
+    const reference::Search expected = reference::Run(bytes, MakeSearchConditions(typed));
+    const std::string how = "block size " + std::to_string(blockSize) + ": ";
+    std::vector<std::vector<std::string>> rows;
+    std::string failure;
+    int count = -1;
+    try {
+        count = RunSearch(
+            path, typed,
+            [&](int number, const ResultRow& row) {
+                if (number != static_cast<int>(rows.size())) {
+                    FuzzFailure(how + "row numbers out of order");
+                }
+                rows.push_back({row.bankCode, row.bankName, row.branchCode, row.branchName,
+                                row.bankWrittenName, row.branchWrittenName});
+            },
+            blockSize);
+    } catch (const SearchError& error) {
+        failure = error.what();
+    }
+    if (rows != expected.rows) {
+        FuzzFailure(how + "rows differ: " + std::to_string(rows.size()) + " vs " +
+                    std::to_string(expected.rows.size()));
+    }
+    if (failure != expected.failure) {
+        FuzzFailure(how + "failure [" + failure + "] vs [" + expected.failure + "]");
+    }
+    if (failure.empty() && count != static_cast<int>(expected.rows.size())) {
+        FuzzFailure(how + "count differs");
     }
     return 0;
 }

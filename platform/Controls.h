@@ -1,72 +1,77 @@
 #pragma once
 
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QWidget>
-
-#include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/Forms.h"
-#include "platform/QtText.h"
 
-class KanaInput;
+/// The backend's half of a control: its window or widget on the desktop.
+class ControlPeer;
 
-/// The properties every control of the window has, on top of its Qt widget. Places and sizes are
-/// in the form's client-area pixels (device-independent).
-template <class Widget>
-class TControlBase : public Widget {
+/// What every control of the window has. Places and sizes are in the form's client-area pixels
+/// (device-independent). A control made on a form belongs to it; one made without a form (as
+/// tests do) is a window of its own and belongs to whoever made it.
+class TControl : public TObject {
 public:
-    explicit TControlBase(QWidget* parent) : Widget(parent) {}
+    ~TControl() override;
+    TControl(const TControl&) = delete;
+    TControl& operator=(const TControl&) = delete;
 
     /// Places the control: left, top, width, height.
-    void SetBounds(int left, int top, int width, int height) {
-        this->setGeometry(left, top, width, height);
-    }
+    virtual void SetBounds(int left, int top, int width, int height);
     /// Shows or hides the control.
-    void SetVisible(bool visible) { this->setVisible(visible); }
+    void SetVisible(bool visible);
     /// Whether the control is set to be shown (whether or not its form is on screen).
-    bool Visible() const { return !this->isHidden(); }
+    bool Visible() const;
+    /// Enables or disables the control.
+    void SetEnabled(bool enabled);
+    /// Whether the control is enabled.
+    bool Enabled() const;
     /// Gives the control the keyboard focus, with its focus mark shown as after a Tab.
-    void SetFocus() {
-        this->window()->setAttribute(Qt::WA_KeyboardFocusChange);
-        this->setFocus(Qt::OtherFocusReason);
-    }
+    void SetFocus();
+    /// Gives the control the focus as Tab (forward) or Shift+Tab would, its focus mark shown.
+    void FocusFromKeyboard(bool forward);
     /// Gives the control a font and text colour of its own.
-    void SetFont(const QFont& font, TColor color) {
-        this->setFont(font);
-        SetFontColor(color);
-    }
+    void SetFont(const TFont& font, TColor color);
     /// Sets the text colour.
-    void SetFontColor(TColor color) {
-        QPalette palette = this->palette();
-        palette.setColor(QPalette::WindowText, ToQColor(color));
-        palette.setColor(QPalette::Text, ToQColor(color));
-        this->setPalette(palette);
-    }
+    void SetFontColor(TColor color);
     /// Sets the hint (CP932) shown while the mouse rests on the control.
-    void SetHint(const std::string& hint) { this->setToolTip(ToQString(hint)); }
+    void SetHint(const std::string& hint);
     /// Sets the name (CP932) a screen reader announces.
-    void SetAccessibleName(const std::string& name) { this->setAccessibleName(ToQString(name)); }
+    void SetAccessibleName(const std::string& name);
     /// Whether Tab stops at the control; a control that is no tab stop still takes the focus
     /// from the mouse or from the program.
-    void SetTabStop(bool tabStop) {
-        this->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
-    }
+    void SetTabStop(bool tabStop);
+    /// Whether Tab stops at the control.
+    bool TabStop() const { return m_tabStop; }
+    /// The form the control is on, or nullptr.
+    TForm* Parent() const { return m_parent; }
+    /// The backend's half of the control.
+    ControlPeer& Peer() const { return *m_peer; }
+
+protected:
+    /// Makes a control on parent (or on its own when parent is nullptr) whose system half is peer.
+    TControl(TForm* parent, std::unique_ptr<ControlPeer> peer);
+
+private:
+    friend class TForm;
+
+    TForm* m_parent;
+    std::unique_ptr<ControlPeer> m_peer;
+    bool m_tabStop = false;
 };
 
 /// A text label: caption (CP932), alignment, auto-size; click and mouse-move events. A caption
 /// never loses characters: when it is wider than a fixed-size label, the label grows to fit it,
 /// away from the edge its alignment keeps (the right edge for taRightJustify, the middle for
 /// taCenter, the left edge otherwise), and returns to its own bounds once the caption fits again.
-class TLabel : public TControlBase<QLabel> {
-    Q_OBJECT
+class TLabel : public TControl {
 public:
-    explicit TLabel(QWidget* parent);
+    /// Makes a label on parent.
+    explicit TLabel(TForm* parent);
 
     /// Places the label: left, top, width, height (its own bounds).
-    void SetBounds(int left, int top, int width, int height);
+    void SetBounds(int left, int top, int width, int height) override;
     /// Sets the caption (CP932), shown as plain text.
     void SetCaption(const std::string& caption);
     /// The caption, CP932.
@@ -80,55 +85,36 @@ public:
     /// The mouse moved over the label.
     TNotifyEvent OnMouseMove;
 
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
 private:
-    void FitToCaption();
-
     std::string m_caption;
-    QRect m_bounds;
-    TAlignment m_alignment = taLeftJustify;
-    bool m_autoSize = false;
-    bool m_pressed = false;
 };
 
 /// Shapes a TShape can draw.
 enum TShapeType { stRectangle };
 
 /// A filled rectangle with a one-pixel black outline.
-class TShape : public TControlBase<QWidget> {
-    Q_OBJECT
+class TShape : public TControl {
 public:
-    explicit TShape(QWidget* parent);
+    /// Makes a shape on parent.
+    explicit TShape(TForm* parent);
 
     /// Sets the shape; a rectangle is the only one there is.
     void SetShape(TShapeType) {}
     /// Sets the fill colour.
     void SetBrushColor(TColor color);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QColor m_brush;
 };
 
 /// Input-method modes of an edit box.
 enum TImeMode {
-    imClose,  // no input method: codes are typed directly
-    imSKata,  // half-width katakana
+    imClose,  ///< no input method: codes are typed directly
+    imSKata,  ///< half-width katakana
 };
 
 /// A one-line edit box whose text is CP932; characters CP932 cannot hold are never taken in.
-class TEdit : public TControlBase<QLineEdit> {
-    Q_OBJECT
+class TEdit : public TControl {
 public:
-    explicit TEdit(QWidget* parent);
-    ~TEdit() override;
+    /// Makes an edit box on parent.
+    explicit TEdit(TForm* parent);
 
     /// The text, CP932, with romaji still pending resolved as leaving the box resolves it.
     std::string Text() const;
@@ -138,28 +124,29 @@ public:
     void SetImeMode(TImeMode mode);
     /// A character typed into the box, before the box takes it.
     TKeyPressEvent OnKeyPress;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
-private:
-    QValidator* m_cp932Validator;
-    KanaInput* m_kanaInput = nullptr;  // the half-width katakana input, in imSKata
 };
 
 /// A push button with a caption (CP932); "&" marks its accelerator.
-class TBitBtn : public TControlBase<QPushButton> {
-    Q_OBJECT
+class TBitBtn : public TControl {
 public:
-    explicit TBitBtn(QWidget* parent);
+    /// Makes a button on parent.
+    explicit TBitBtn(TForm* parent);
 
     /// Sets the caption (CP932).
     void SetCaption(const std::string& caption);
+    /// The accelerator key: the uppercase ASCII letter or digit after "&", or '\0' for none.
+    char Accelerator() const { return m_accelerator; }
+    /// Presses the button, as a click does.
+    void Click();
     /// Pressed: by the mouse, Space, Enter while focused, or its accelerator.
     TNotifyEvent OnClick;
     /// A character typed while the button has the focus (plain Enter presses it instead).
     TKeyPressEvent OnKeyPress;
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
+private:
+    char m_accelerator = '\0';
 };
+
+/// The accelerator a caption (CP932) marks: the uppercase ASCII letter or digit after a single
+/// "&" ("&&" is a plain ampersand), or '\0' for none.
+char AcceleratorOf(const std::string& caption);

@@ -1,13 +1,17 @@
 #pragma once
 
-#include <QString>
-
 #include <string>
+#include <string_view>
 
 #include "platform/Seams.h"
 
-/// The application's error box: stop icon, one OK button, modal to every window of the program.
-void ShowErrorBox(const QString& caption, const QString& text);
+/// The application's error box with caption and text (CP932): stop icon, one OK button, modal to
+/// every window of the program, the text shown as plain text.
+void ShowErrorBox(const std::string& caption, const std::string& text);
+
+/// The same with caption and text in UTF-8, for a report made before the program's CP932 texts
+/// exist.
+void ShowErrorBoxUtf8(std::string_view caption, std::string_view text);
 
 /// Kinds of message dialog the window uses.
 enum TMsgDlgType { mtInformation };

@@ -1,7 +1,6 @@
 #include "platform/Seams.h"
 
-#include <QDesktopServices>
-#include <QMessageBox>
+#include <utility>
 
 namespace {
 
@@ -10,8 +9,8 @@ std::function<void(const ShownDialog&)>& DialogHook() {
     return hook;
 }
 
-std::function<bool(const QUrl&)>& OpenUrlHook() {
-    static std::function<bool(const QUrl&)> hook;
+std::function<bool(const std::string&)>& OpenUrlHook() {
+    static std::function<bool(const std::string&)> hook;
     return hook;
 }
 
@@ -21,21 +20,21 @@ void SetDialogHook(std::function<void(const ShownDialog&)> hook) {
     DialogHook() = std::move(hook);
 }
 
-void SetOpenUrlHook(std::function<bool(const QUrl&)> hook) {
+void SetOpenUrlHook(std::function<bool(const std::string&)> hook) {
     OpenUrlHook() = std::move(hook);
 }
 
-void ExecDialog(QMessageBox& box, ShownDialog::Kind kind) {
-    if (DialogHook()) {
-        DialogHook()({kind, box.windowTitle(), box.text(), &box});
-        return;
+bool DialogHooked(const ShownDialog& dialog) {
+    if (!DialogHook()) {
+        return false;
     }
-    box.exec();
+    DialogHook()(dialog);
+    return true;
 }
 
-bool OpenUrl(const QUrl& url) {
-    if (OpenUrlHook()) {
-        return OpenUrlHook()(url);
+std::optional<bool> OpenUrlHooked(const std::string& address) {
+    if (!OpenUrlHook()) {
+        return std::nullopt;
     }
-    return QDesktopServices::openUrl(url);
+    return OpenUrlHook()(address);
 }

@@ -38,6 +38,13 @@ layer_check() {
 }
 layer_check text '#include +(<Q|"(search|platform|window|tools)/)'
 layer_check search '#include +(<Q|"(platform|window|tools)/)'
+# The window is written against platform/'s interface only, the same for every system; that
+# interface and what its backends share name no system's headers, and know nothing above them.
+layer_check window '#include +(<Q|<windows\.h>|"(platform/(qt|win32)|tools)/)|Q_OBJECT'
+if grep -nE '#include +(<Q|<windows\.h>|"(platform/(qt|win32)|window|tools)/)' platform/*.h platform/*.cpp; then
+    echo "platform/ (outside its backends) includes what its layer must not (above)" >&2
+    exit 1
+fi
 
 echo "== Normal build =="
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo

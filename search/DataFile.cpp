@@ -4,28 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "search/IoError.h"
 #include "search/SearchError.h"
-
-namespace {
-
-constexpr char CarriageReturn = '\r';
-constexpr char LineFeed = '\n';
-constexpr char CtrlZ = '\x1A';
-
-// The first CR or Ctrl-Z in [begin, end), or end. Two memchr passes beat one byte loop by far.
-const char* FindLineStop(const char* begin, const char* end) {
-    const auto* cr = static_cast<const char*>(std::memchr(begin, CarriageReturn, end - begin));
-    const char* limit = cr ? cr : end;
-    const auto* ctrlZ = static_cast<const char*>(std::memchr(begin, CtrlZ, limit - begin));
-    return ctrlZ ? ctrlZ : limit;
-}
-
-}  // namespace
 
 std::string DataFilePath() {
     std::string exe(4096, '\0');
@@ -93,8 +75,7 @@ void ExtractFields(std::string_view line, char separator, std::string_view* fiel
     }
 }
 
-DataFile::DataFile(const std::string& path, std::size_t blockSize)
-    : m_path(path), m_blockSize(std::max<std::size_t>(blockSize, 1)) {
+DataFile::DataFile(const std::string& path) : m_path(path) {
     // O_NONBLOCK keeps a FIFO without a writer from hanging the open; it is refused below.
     m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (m_fd < 0) {
@@ -133,65 +114,10 @@ std::size_t DataFile::ReadBytes(char* buffer, std::size_t size) {
             throw SearchError(SystemErrorMessage(errno, m_path));
         }
         if (count == 0) {
-            // The end of the file, for both ways of reading it; a file written to meanwhile
-            // ends the read with a failure before its last line is used.
+            // The end of the file: a file written to meanwhile ends the read with a failure.
             m_lease->CheckUnchanged();
             return 0;
         }
         return static_cast<std::size_t>(count);
-    }
-}
-
-bool DataFile::Fill() {
-    while (m_pos == m_end) {
-        if (m_atEnd) {
-            return false;
-        }
-        if (m_block.empty()) {
-            m_block.resize(m_blockSize);
-        }
-        const std::size_t count = ReadBytes(m_block.data(), m_block.size());
-        if (count == 0) {
-            m_atEnd = true;
-            return false;
-        }
-        m_pos = 0;
-        m_end = count;
-    }
-    return true;
-}
-
-bool DataFile::ReadLine(std::string& line) {
-    line.clear();
-    if (m_skipLf) {
-        m_skipLf = false;
-        if (Fill() && m_block[m_pos] == LineFeed) {
-            ++m_pos;
-        }
-    }
-    if (!Fill()) {
-        return false;
-    }
-    for (;;) {
-        const char* begin = m_block.data() + m_pos;
-        const char* end = m_block.data() + m_end;
-        const char* stop = FindLineStop(begin, end);
-        line.append(begin, stop);
-        if (stop != end) {
-            if (*stop == CtrlZ) {
-                // Nothing from the Ctrl-Z on is data; a Ctrl-Z at the start of a line leaves no
-                // record behind.
-                m_atEnd = true;
-                m_pos = m_end;
-                return !line.empty();
-            }
-            m_pos = static_cast<std::size_t>(stop - m_block.data()) + 1;
-            m_skipLf = true;
-            return true;
-        }
-        m_pos = m_end;
-        if (!Fill()) {
-            return true;
-        }
     }
 }

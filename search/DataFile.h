@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "search/ReadLease.h"
 
@@ -25,8 +24,9 @@ std::string_view ExtractField(std::string_view line, char separator, int index);
 /// Fields 0 to count - 1 of line in one pass, each exactly as ExtractField gives it.
 void ExtractFields(std::string_view line, char separator, std::string_view* fields, int count);
 
-/// Reads the directory file record by record, one block at a time. A record ends at CR (with one
-/// LF right after it belonging to the line end); a lone LF is data; Ctrl-Z ends the data.
+/// The directory file, open for reading under a read lease. A record ends at CR (with one LF right
+/// after it belonging to the line end); a lone LF is data; Ctrl-Z ends the data. The reader that
+/// divides the bytes into records is ScanMatchingLines.
 class DataFile {
 public:
     /// Block size of the reads; memory use is one block plus the longest line.
@@ -34,30 +34,17 @@ public:
 
     /// Opens path for reading and holds a read lease on it until it is closed. Throws SearchError
     /// when it cannot be opened, is not a regular file or is open for writing elsewhere.
-    explicit DataFile(const std::string& path, std::size_t blockSize = DefaultBlockSize);
+    explicit DataFile(const std::string& path);
     ~DataFile();
     DataFile(const DataFile&) = delete;
     DataFile& operator=(const DataFile&) = delete;
 
-    /// Reads the next record into line. Returns false at the end of the data. Throws SearchError on
-    /// a read error.
-    bool ReadLine(std::string& line);
-
-    /// Reads up to size raw bytes of the file into buffer, for scans that divide lines
-    /// themselves; returns 0 at the end of the file. Throws SearchError on a read error. Not to be
-    /// mixed with ReadLine on one DataFile.
+    /// Reads up to size raw bytes of the file into buffer; returns 0 at the end of the file. Throws
+    /// SearchError on a read error.
     std::size_t ReadBytes(char* buffer, std::size_t size);
 
 private:
-    bool Fill();
-
     std::string m_path;
     int m_fd = -1;
     std::optional<ReadLease> m_lease;
-    std::size_t m_blockSize;
-    std::vector<char> m_block;  // ReadLine's block, made on first use
-    std::size_t m_pos = 0;
-    std::size_t m_end = 0;
-    bool m_atEnd = false;
-    bool m_skipLf = false;
 };

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "search/ByteSearch.h"
 
@@ -43,18 +47,51 @@ private:
     std::size_t m_capacity = 0;
 };
 
-// The condition whose bytes must occur in every matching line and that occurs in the fewest
-// lines, as far as one can tell without reading: the longest, names before codes on a tie
-// (digits stand in every line). Empty when no condition is set: then every line matches.
-std::string_view TellingCondition(const SearchConditions& conditions) {
-    std::string_view best;
-    // Pointers, so that the list holds the conditions themselves and not copies of them.
-    for (const std::string* condition : {&conditions.branchName, &conditions.bankName,
-                                         &conditions.branchCode, &conditions.bankCode}) {
-        if (condition->size() > best.size()) {
-            best = *condition;
+// Byte strings of which every matching line holds at least one, taken from the most telling
+// condition as far as one can tell without reading: the one whose shortest string is the longest,
+// fewer strings on a tie, names before codes after that (digits stand in every line). A code or
+// kana name is its own bytes; a written name is its anchors (see WrittenCondition::Anchors), with
+// its search form for the lines that have no written names, unless an anchor is inside it.
+// Empty when no condition is set: then every line matches.
+std::vector<std::string_view> TellingNeedles(const SearchConditions& conditions) {
+    std::vector<std::string_view> best;
+    std::size_t bestShortest = 0;
+    const auto consider = [&](std::vector<std::string_view> needles) {
+        if (needles.empty()) {
+            return;
         }
-    }
+        std::size_t shortest = needles.front().size();
+        for (const std::string_view needle : needles) {
+            shortest = std::min(shortest, needle.size());
+        }
+        if (shortest > bestShortest ||
+            (shortest == bestShortest && shortest > 0 && needles.size() < best.size())) {
+            best = std::move(needles);
+            bestShortest = shortest;
+        }
+    };
+    const auto name = [&](const std::string& searchForm,
+                          const std::optional<WrittenCondition>& written) {
+        if (!written) {
+            consider({searchForm});
+            return;
+        }
+        if (written->Anchors().empty()) {
+            return;
+        }
+        std::vector<std::string_view> needles(written->Anchors().begin(), written->Anchors().end());
+        const bool covered = std::any_of(needles.begin(), needles.end(), [&](std::string_view a) {
+            return searchForm.find(a) != std::string::npos;
+        });
+        if (!covered) {
+            needles.push_back(searchForm);
+        }
+        consider(std::move(needles));
+    };
+    name(conditions.branchName, conditions.branchWritten);
+    name(conditions.bankName, conditions.bankWritten);
+    consider({conditions.branchCode});
+    consider({conditions.bankCode});
     return best;
 }
 
@@ -70,10 +107,13 @@ const char* FindLastCr(const char* begin, const char* end) {
 class LineScan {
 public:
     LineScan(const SearchConditions& conditions, const MatchReceiver& receiver)
-        : m_conditions(conditions), m_needle(TellingCondition(conditions)), m_receiver(receiver) {}
+        : m_conditions(conditions),
+          m_needles(TellingNeedles(conditions)),
+          m_hits(m_needles.size()),
+          m_receiver(receiver) {}
 
     void Lines(const char* begin, const char* end) {
-        if (m_needle.empty()) {
+        if (m_needles.empty()) {
             EveryLine(begin, end);
         } else {
             AroundHits(begin, end);
@@ -85,8 +125,7 @@ public:
 
 private:
     void Consider(std::string_view line) {
-        if (MatchesConditions(m_conditions.bankCode, m_conditions.bankName, m_conditions.branchCode,
-                              m_conditions.branchName, line)) {
+        if (MatchesConditions(m_conditions, line)) {
             m_receiver(line);
         }
     }
@@ -106,9 +145,29 @@ private:
         }
     }
 
+    // The first place at or after pos where a needle occurs, or nullptr. Each needle's next place
+    // is kept until the scan passes it, so every needle is looked for once over the buffer.
+    const char* FirstHit(const char* pos, const char* end) {
+        const char* first = nullptr;
+        for (std::size_t k = 0; k < m_needles.size(); ++k) {
+            Hit& hit = m_hits[k];
+            if (!hit.known || (hit.at != nullptr && hit.at < pos)) {
+                hit.at = FindBytes(pos, end, m_needles[k]);
+                hit.known = true;
+            }
+            if (hit.at != nullptr && (first == nullptr || hit.at < first)) {
+                first = hit.at;
+            }
+        }
+        return first;
+    }
+
     void AroundHits(const char* pos, const char* end) {
+        for (Hit& hit : m_hits) {
+            hit.known = false;
+        }
         while (pos < end) {
-            const char* hit = FindBytes(pos, end, m_needle);
+            const char* hit = FirstHit(pos, end);
             if (hit == nullptr) {
                 return;
             }
@@ -128,8 +187,15 @@ private:
         }
     }
 
+    // Where a needle occurs next in the buffer being scanned, once looked for.
+    struct Hit {
+        const char* at = nullptr;
+        bool known = false;
+    };
+
     const SearchConditions& m_conditions;
-    std::string_view m_needle;
+    std::vector<std::string_view> m_needles;
+    std::vector<Hit> m_hits;
     const MatchReceiver& m_receiver;
 };
 

@@ -17,6 +17,19 @@ bool FieldContains(std::string_view line, int index, std::string_view condition)
     return condition.empty() || ContainsBytes(ExtractField(line, FieldSeparator, index), condition);
 }
 
+// A name condition: a written one against the written field where the line has it, else the
+// search form's bytes against the kana field, so a four-field line is tested as it always was.
+bool NameMatches(std::string_view line, int kanaIndex, std::string_view condition,
+                 const std::optional<WrittenCondition>& written, int writtenIndex) {
+    if (written) {
+        const std::string_view field = ExtractField(line, FieldSeparator, writtenIndex);
+        if (!field.empty()) {
+            return written->FoundIn(field);
+        }
+    }
+    return FieldContains(line, kanaIndex, condition);
+}
+
 }  // namespace
 
 std::string NormalizeKana(std::string_view text) {
@@ -29,15 +42,25 @@ std::string NormalizeKana(std::string_view text) {
     return result;
 }
 
-SearchConditions MakeSearchConditions(std::string_view bankCode, std::string_view bankName,
-                                      std::string_view branchCode, std::string_view branchName) {
-    return {std::string(bankCode), NormalizeKana(bankName), std::string(branchCode),
-            NormalizeKana(branchName)};
+SearchConditions MakeSearchConditions(const SearchConditions& typed) {
+    SearchConditions conditions{typed.bankCode, NormalizeKana(typed.bankName), typed.branchCode,
+                                NormalizeKana(typed.branchName)};
+    // Made from the names as typed: NormalizeKana changes trail bytes.
+    if (IsWrittenName(typed.bankName)) {
+        conditions.bankWritten.emplace(typed.bankName, WrittenNameKind::Bank);
+    }
+    if (IsWrittenName(typed.branchName)) {
+        conditions.branchWritten.emplace(typed.branchName, WrittenNameKind::Branch);
+    }
+    return conditions;
 }
 
-bool MatchesConditions(std::string_view bankCode, std::string_view bankName,
-                       std::string_view branchCode, std::string_view branchName,
-                       std::string_view line) {
-    return FieldEquals(line, 0, bankCode) && FieldContains(line, 1, bankName) &&
-           FieldEquals(line, 2, branchCode) && FieldContains(line, 3, branchName);
+bool MatchesConditions(const SearchConditions& conditions, std::string_view line) {
+    return FieldEquals(line, 0, conditions.bankCode) &&
+           (conditions.bankName.empty() ||
+            NameMatches(line, 1, conditions.bankName, conditions.bankWritten, BankWrittenField)) &&
+           FieldEquals(line, 2, conditions.branchCode) &&
+           (conditions.branchName.empty() ||
+            NameMatches(line, 3, conditions.branchName, conditions.branchWritten,
+                        BranchWrittenField));
 }

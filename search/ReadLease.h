@@ -23,9 +23,6 @@ public:
     /// those it had when the lease was taken: it was written to during the read.
     void CheckUnchanged() const;
 
-    /// Whether the system granted the lease.
-    bool Held() const noexcept { return m_held; }
-
 private:
     void Release() noexcept;
 

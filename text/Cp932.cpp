@@ -20,10 +20,6 @@ const Cp932TableSet& GetTables() {
 
 }  // namespace
 
-void PrepareCp932() {
-    // The tables are built in: nothing is left to open.
-}
-
 char* DecodeCp932(std::string_view cp932, char* out, Controls controls) {
     const Cp932TableSet& tables = GetTables();
     const auto& single = controls == Controls::Keep ? tables.single : tables.singleNoControls;

@@ -24,12 +24,9 @@ private:
     char32_t m_codePoint;
 };
 
-/// Readies the CP932 tables. They are built into the program from the C library's "CP932"
-/// converter, so this does nothing and never fails: Cp932ToUtf8 never throws, and Utf8ToCp932
-/// throws only EncodingError for text CP932 cannot hold or that is not UTF-8.
-void PrepareCp932();
-
 /// Decodes CP932 bytes to UTF-8; every byte that does not start a valid character becomes U+FFFD.
+/// The tables are built into the program from the C library's "CP932" converter, so no conversion
+/// opens anything or fails for want of it.
 std::string Cp932ToUtf8(std::string_view cp932);
 
 /// How DecodeCp932 treats the control characters C0 and DEL.

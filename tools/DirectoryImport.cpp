@@ -135,6 +135,15 @@ std::string EntryKana(const json& entry, const std::string& where,
     return entry["kana"].get<std::string>();
 }
 
+// The written name, which the directory holds beside the kana; a source without one leaves the
+// field empty, and the branch is still found by its kana.
+std::string EntryName(const json& entry) {
+    if (!entry.is_object() || !entry.contains("name") || !entry["name"].is_string()) {
+        return {};
+    }
+    return entry["name"].get<std::string>();
+}
+
 std::string BankWhere(const std::string& code) {
     return "銀行 " + code;
 }
@@ -151,6 +160,7 @@ std::vector<SourceBranch> ReadBranches(const json& branches, const std::string& 
         SourceBranch branch;
         branch.code = EntryCode(key, *entry, BranchWhere(bankCode, key), problems);
         branch.kana = EntryKana(*entry, BranchWhere(bankCode, branch.code), problems);
+        branch.name = EntryName(*entry);
         result.push_back(std::move(branch));
     }
     return result;
@@ -237,6 +247,7 @@ ImportSource ReadSourceData(const fs::path& dataFolder, const std::string& packa
         SourceBank bank;
         bank.code = EntryCode(key, *entry, BankWhere(key), source.problems);
         bank.kana = EntryKana(*entry, BankWhere(bank.code), source.problems);
+        bank.name = EntryName(*entry);
         const fs::path branchesPath = dataFolder / "branches" / (bank.code + ".json");
         if (bank.code.find('/') == std::string::npos && fs::is_regular_file(branchesPath)) {
             const json branches =
@@ -284,6 +295,7 @@ ImportSource ParseZenginData(std::string_view script, const std::string& origin)
         SourceBank bank;
         bank.code = EntryCode(key, *entry, BankWhere(key), source.problems);
         bank.kana = EntryKana(*entry, BankWhere(bank.code), source.problems);
+        bank.name = EntryName(*entry);
         if (entry->is_object() && entry->contains("branches")) {
             bank.branches = ReadBranches((*entry)["branches"], bank.code, origin, source.problems);
         }
@@ -372,6 +384,33 @@ std::string DirectoryName(std::string_view kana) {
     return name;
 }
 
+std::string WrittenDirectoryName(std::string_view name) {
+    std::string written;
+    for (std::size_t i = 0; i < name.size();) {
+        std::size_t next = i;
+        const char32_t c = NextCodePoint(name, next);
+        if (c == NotUtf8) {
+            throw ImportError("漢字名が UTF-8 ではありません");
+        }
+        if (c == ',') {
+            throw ImportError("漢字名にコンマがあります");
+        }
+        // A line end or a Ctrl-Z would end the line or the file, so no control character is kept.
+        if (c < 0x20 || c == 0x7F) {
+            throw ImportError("漢字名に制御文字 (" + CodePointName(c) + ") があります");
+        }
+        const std::string_view character = name.substr(i, next - i);
+        try {
+            written += Utf8ToCp932(character);
+        } catch (const EncodingError&) {
+            throw ImportError("漢字名に CP932 にない文字 \"" + std::string(character) + "\" (" +
+                              CodePointName(c) + ") があります");
+        }
+        i = next;
+    }
+    return written;
+}
+
 Directory BuildDirectory(const ImportSource& source, const ImportProgress& progress) {
     struct Line {
         std::string bankCode;
@@ -393,6 +432,15 @@ Directory BuildDirectory(const ImportSource& source, const ImportProgress& progr
             return std::string();
         }
     };
+    const auto writtenName = [&](const std::string& written, const std::string& where,
+                                 const char* what) {
+        try {
+            return WrittenDirectoryName(written);
+        } catch (const ImportError& error) {
+            problems.push_back(where + ": " + what + error.what());
+            return std::string();
+        }
+    };
     Directory directory;
     for (std::size_t b = 0; b < source.banks.size(); ++b) {
         const SourceBank& bank = source.banks[b];
@@ -404,6 +452,7 @@ Directory BuildDirectory(const ImportSource& source, const ImportProgress& progr
             problems.push_back(where + ": 銀行コードが二度あります");
         }
         const std::string bankName = name(bank.kana, where, "銀行の");
+        const std::string bankWritten = writtenName(bank.name, where, "銀行の");
         std::set<std::string> branchCodes;
         for (const SourceBranch& branch : bank.branches) {
             const std::string branchWhere = BranchWhere(bank.code, branch.code);
@@ -414,9 +463,10 @@ Directory BuildDirectory(const ImportSource& source, const ImportProgress& progr
                 problems.push_back(branchWhere + ": 支店コードが二度あります");
             }
             const std::string branchName = name(branch.kana, branchWhere, "支店の");
-            lines.push_back(
-                {bank.code, branch.code,
-                 bank.code + ',' + bankName + ',' + branch.code + ',' + branchName + "\r\n"});
+            const std::string branchWritten = writtenName(branch.name, branchWhere, "支店の");
+            lines.push_back({bank.code, branch.code,
+                             bank.code + ',' + bankName + ',' + branch.code + ',' + branchName +
+                                 ',' + bankWritten + ',' + branchWritten + "\r\n"});
         }
         if (progress && (b % 32 == 31 || b + 1 == source.banks.size())) {
             progress(b + 1, source.banks.size());

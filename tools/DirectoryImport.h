@@ -19,6 +19,8 @@ struct SourceBranch {
     std::string code;
     /// The branch name in full-width katakana.
     std::string kana;
+    /// The branch name as written (its "name": kanji and kana), empty when the source has none.
+    std::string name;
 };
 
 /// One bank as the source gives it, with its branches in source order.
@@ -27,6 +29,8 @@ struct SourceBank {
     std::string code;
     /// The bank name in full-width katakana.
     std::string kana;
+    /// The bank name as written, empty when the source has none.
+    std::string name;
     /// The bank's branches.
     std::vector<SourceBranch> branches;
 };
@@ -54,6 +58,10 @@ ImportSource ParseZenginData(std::string_view script, const std::string& origin)
 /// Throws ImportError naming the first character that has no such form, or a comma.
 std::string DirectoryName(std::string_view kana);
 
+/// A written name in the directory's form: CP932, as written; empty for an empty name. Throws
+/// ImportError naming the first character CP932 cannot hold, a control character, or a comma.
+std::string WrittenDirectoryName(std::string_view name);
+
 /// The whole directory file of a source, checked and sorted by bank and branch code.
 struct Directory {
     /// The file's bytes: CP932, CR LF line ends.
@@ -67,7 +75,8 @@ struct Directory {
 /// Called now and then while a directory is built, with the banks done so far and in all.
 using ImportProgress = std::function<void(std::size_t done, std::size_t total)>;
 
-/// Checks every record and builds the file: one CR LF line per branch. Throws ImportError listing
+/// Checks every record and builds the file: one CR LF line per branch, with the bank's and the
+/// branch's written names as fields 4 and 5. Throws ImportError listing
 /// the bad records (bank and branch codes, the character) when any record is bad.
 Directory BuildDirectory(const ImportSource& source, const ImportProgress& progress = {});
 

@@ -49,13 +49,6 @@ int UsageError(const std::string& problem) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The names are converted with the CP932 tables; without them nothing can be imported.
-    try {
-        PrepareCp932();
-    } catch (const std::exception& error) {
-        WriteSafe(stderr, std::string("mitsuketarou-import: ") + error.what() + "\n");
-        return ExitFailure;
-    }
     bool dryRun = false;
     std::optional<std::string> source;
     std::optional<std::string> target;

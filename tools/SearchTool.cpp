@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "search/DataFile.h"
+#include "search/Matching.h"
 #include "search/SearchError.h"
 #include "search/SearchRun.h"
 #include "text/Cp932.h"
@@ -172,7 +173,7 @@ std::string DescribeEncodingError(const EncodingError& error, std::string_view o
 
 struct Options {
     std::optional<std::string> dataPath;
-    std::string conditions[4];  // CP932, in RunSearch's order
+    SearchConditions conditions;  // CP932, as typed
     bool help = false;
 };
 
@@ -180,6 +181,9 @@ struct Options {
 std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
     static constexpr std::string_view ConditionOptions[4] = {"--bank-code", "--bank-name",
                                                              "--branch-code", "--branch-name"};
+    static constexpr std::string SearchConditions::*ConditionFields[4] = {
+        &SearchConditions::bankCode, &SearchConditions::bankName, &SearchConditions::branchCode,
+        &SearchConditions::branchName};
     // Names are typed in romaji or kana and converted as the window's name boxes convert them,
     // unless --raw (anywhere among the options) asks for them as they stand.
     bool raw = false;
@@ -227,7 +231,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
         }
         try {
             const bool isName = slot == 1 || slot == 3;
-            options.conditions[slot] =
+            options.conditions.*ConditionFields[slot] =
                 Utf8ToCp932(isName && !raw ? ConvertNameInput(*value) : std::string(*value));
         } catch (const EncodingError& error) {
             return UsageError(DescribeEncodingError(error, name));
@@ -237,10 +241,6 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
 }
 
 int Run(int argc, char** argv) {
-    // Every table the tool converts with, before any file is open, so that a later conversion
-    // can neither fail nor need a file descriptor.
-    PrepareCp932();
-
     Options options;
     if (const auto status = ParseOptions(argc, argv, options)) {
         return *status;
@@ -252,9 +252,8 @@ int Run(int argc, char** argv) {
         return 0;
     }
     const std::string dataPath = options.dataPath ? *options.dataPath : DataFilePath();
-    const auto& c = options.conditions;
     try {
-        RunSearch(dataPath, c[0], c[1], c[2], c[3], [&out](int, const ResultRow& row) {
+        RunSearch(dataPath, options.conditions, [&out](int, const ResultRow& row) {
             out.Cp932Text(row.bankCode);
             out.Byte('\t');
             out.Cp932Text(row.bankName);

@@ -6,6 +6,7 @@
 #include "platform/Dialogs.h"
 #include "platform/ScopeExit.h"
 #include "search/DataFile.h"
+#include "search/Matching.h"
 #include "search/SearchRun.h"
 #include "window/Texts.h"
 
@@ -38,7 +39,7 @@ std::string CountText(int count) {
     return std::to_string(count) + CountSuffix.Cp932();
 }
 
-TLabel* MakeLabel(QWidget* parent, int left, int top, int width, int height,
+TLabel* MakeLabel(TForm* parent, int left, int top, int width, int height,
                   const std::string& caption) {
     auto* label = new TLabel(parent);
     label->SetBounds(left, top, width, height);
@@ -46,7 +47,7 @@ TLabel* MakeLabel(QWidget* parent, int left, int top, int width, int height,
     return label;
 }
 
-TShape* MakeShape(QWidget* parent, int left, int top, int width, int height) {
+TShape* MakeShape(TForm* parent, int left, int top, int width, int height) {
     auto* shape = new TShape(parent);
     shape->SetBounds(left, top, width, height);
     shape->SetShape(stRectangle);
@@ -54,7 +55,7 @@ TShape* MakeShape(QWidget* parent, int left, int top, int width, int height) {
     return shape;
 }
 
-TEdit* MakeEdit(QWidget* parent, int left, int top, int width, TImeMode imeMode,
+TEdit* MakeEdit(TForm* parent, int left, int top, int width, TImeMode imeMode,
                 const std::string& heading) {
     auto* edit = new TEdit(parent);
     edit->SetBounds(left, top, width, 20);
@@ -64,7 +65,7 @@ TEdit* MakeEdit(QWidget* parent, int left, int top, int width, TImeMode imeMode,
     return edit;
 }
 
-TBitBtn* MakeButton(QWidget* parent, int left, const std::string& caption, bool tabStop) {
+TBitBtn* MakeButton(TForm* parent, int left, const std::string& caption, bool tabStop) {
     auto* button = new TBitBtn(parent);
     button->SetBounds(left, 2, 62, 28);
     button->SetCaption(caption);
@@ -170,11 +171,8 @@ void TMainForm::BitBtn2Click(TObject*) {
         Label8->SetVisible(true);
         BitBtn3->SetFocus();
     });
-    const std::string bankCode = Edit1->Text();
-    const std::string bankName = Edit2->Text();
-    const std::string branchCode = Edit3->Text();
-    const std::string branchName = Edit4->Text();
-    RunSearch(bankCode, bankName, branchCode, branchName, [&](int row, const ResultRow& result) {
+    const SearchConditions typed{Edit1->Text(), Edit2->Text(), Edit3->Text(), Edit4->Text()};
+    RunSearch(typed, [&](int row, const ResultRow& result) {
         StringGrid1->SetRowCells(
             row, {result.bankCode, result.bankName, result.branchCode, result.branchName});
         ++count;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Controls.h"
+#include "platform/FileTime.h"
 #include "platform/Forms.h"
 #include "platform/Grids.h"
 #include "platform/WinApi.h"
@@ -11,7 +12,6 @@
 /// The program's one window: four condition boxes, the search, clear and close buttons, and the
 /// result grid with its count.
 class TMainForm : public TForm {
-    Q_OBJECT
 public:
     TMainForm();
 
@@ -82,13 +82,7 @@ extern Cp932Text ApplicationTitle;
 
 /// Last-write time of the shipped sample BankData.csv (packed local date and time), which marks
 /// the file as the sample.
-inline constexpr int SampleDataStamp =
-    static_cast<int>((static_cast<unsigned>(SampleDataTime.year - 1980) << 25) |
-                     (static_cast<unsigned>(SampleDataTime.month) << 21) |
-                     (static_cast<unsigned>(SampleDataTime.day) << 16) |
-                     (static_cast<unsigned>(SampleDataTime.hour) << 11) |
-                     (static_cast<unsigned>(SampleDataTime.minute) << 5) |
-                     static_cast<unsigned>(SampleDataTime.second / 2));
+inline constexpr int SampleDataStamp = PackDateTime(SampleDataTime);
 
 /// The main window, once the application has created it.
 extern TMainForm* MainForm;

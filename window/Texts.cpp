@@ -1,9 +1,8 @@
 #include "window/Texts.h"
 
-#include <QString>
-
 #include <cstdio>
 #include <exception>
+#include <string>
 
 #include "platform/Dialogs.h"
 #include "text/Cp932.h"
@@ -34,7 +33,6 @@ void PrepareTexts() {
     if (Prepared()) {
         return;
     }
-    PrepareCp932();
     for (Cp932Text* text : Registry()) {
         text->m_cp932 = Utf8ToCp932(text->m_utf8);
     }
@@ -48,10 +46,9 @@ bool PrepareTextsOrExplain() {
     } catch (const std::exception& error) {
         // The texts are not all converted, the title perhaps among them: this report is made
         // from UTF-8 alone.
-        const QString text =
-            QStringLiteral("ミツケタロウを起動できません。\n") + QString::fromUtf8(error.what());
-        std::fprintf(stderr, "%s\n", text.toUtf8().constData());
-        ShowErrorBox(QStringLiteral("ミツケタロウ"), text);
+        const std::string text = std::string("ミツケタロウを起動できません。\n") + error.what();
+        std::fprintf(stderr, "%s\n", text.c_str());
+        ShowErrorBoxUtf8("ミツケタロウ", text);
         return false;
     }
 }

@@ -7,6 +7,7 @@
 #include "platform/Controls.h"
 #include "platform/Forms.h"
 #include "platform/Grids.h"
+#include "platform/qt/QtAccess.h"
 #include "tests/common/Sjis.h"
 
 namespace {
@@ -39,7 +40,7 @@ void AccessibilityTest::initTestCase() {
 void AccessibilityTest::formIsAWindowNamedByItsCaption() {
     TForm form;
     form.SetCaption(Sjis("ミツケタロウ Ver2.3"));
-    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&form);
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(Native(&form));
     QVERIFY(window);
     QCOMPARE(window->role(), QAccessible::Window);
     QCOMPARE(window->text(QAccessible::Name), U("ミツケタロウ Ver2.3"));
@@ -52,8 +53,8 @@ void AccessibilityTest::gridColumnsCarryTheHeadingsWithoutAHeaderRow() {
     grid.SetRowCount(2);
     grid.SetCells(1, 1, Sjis("ﾐｽﾞﾎ"));
     grid.SetColumnTitles({Sjis("銀行C"), Sjis("銀行名"), Sjis("支店C"), Sjis("支店名")});
-    QVERIFY(grid.horizontalHeader()->isHidden());
-    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(&grid);
+    QVERIFY(Native(&grid)->horizontalHeader()->isHidden());
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(Native(&grid));
     QVERIFY(table && table->tableInterface());
     QCOMPARE(table->tableInterface()->columnCount(), 4);
     for (int col = 0; col < 4; ++col) {
@@ -65,13 +66,13 @@ void AccessibilityTest::gridColumnsCarryTheHeadingsWithoutAHeaderRow() {
 }
 
 void AccessibilityTest::statusIsAStatusBarNamedByItsCaption() {
-    QWidget window;
+    TForm window;
     auto* label = new TLabel(&window);
     label->SetCaption(Sjis("4 件"));
     // An interface asked for before the label became a status must not linger.
-    QCOMPARE(QAccessible::queryAccessibleInterface(label)->role(), QAccessible::StaticText);
+    QCOMPARE(QAccessible::queryAccessibleInterface(Native(label))->role(), QAccessible::StaticText);
     ExposeAsStatus(label);
-    QAccessibleInterface* status = QAccessible::queryAccessibleInterface(label);
+    QAccessibleInterface* status = QAccessible::queryAccessibleInterface(Native(label));
     QCOMPARE(status->role(), QAccessible::StatusBar);
     QCOMPARE(status->text(QAccessible::Name), U("4 件"));
     label->SetCaption(Sjis("12345 件"));
@@ -84,7 +85,7 @@ void AccessibilityTest::statusIsAStatusBarNamedByItsCaption() {
 }
 
 void AccessibilityTest::linkIsPressedByItsAction() {
-    QWidget window;
+    TForm window;
     auto* label = new TLabel(&window);
     label->SetCaption(Sjis("(C) ミツケタロウ開発チーム"));
     label->SetHint(Sjis("作者ホームページを表示します"));
@@ -95,7 +96,7 @@ void AccessibilityTest::linkIsPressedByItsAction() {
     };
     ExposeAsLink(label);
 
-    QAccessibleInterface* link = QAccessible::queryAccessibleInterface(label);
+    QAccessibleInterface* link = QAccessible::queryAccessibleInterface(Native(label));
     QCOMPARE(link->role(), QAccessible::Link);
     QVERIFY(link->state().linked);
     QCOMPARE(link->text(QAccessible::Name), U("(C) ミツケタロウ開発チーム"));
@@ -105,7 +106,7 @@ void AccessibilityTest::linkIsPressedByItsAction() {
     QCOMPARE(actions->actionNames().value(0), QAccessibleActionInterface::pressAction());
     actions->doAction(QAccessibleActionInterface::pressAction());
     QCOMPARE(clicks, 1);
-    label->setEnabled(false);
+    label->SetEnabled(false);
     actions->doAction(QAccessibleActionInterface::pressAction());
     QCOMPARE(clicks, 1);
 }

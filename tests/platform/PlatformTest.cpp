@@ -23,6 +23,7 @@
 #include "platform/Grids.h"
 #include "platform/ScopeExit.h"
 #include "platform/WinApi.h"
+#include "platform/qt/QtAccess.h"
 #include "tests/common/FocusMark.h"
 #include "tests/common/ModalBox.h"
 #include "tests/common/Sjis.h"
@@ -35,7 +36,7 @@ private slots:
     void initTestCase();
 
     void windowsUiFaceIsDrawnWithIpaPGothic();
-    void gridKeepsCellsApartFromTheRowCount();
+    void gridShowsTheRowsWrittenUpToItsCount();
     void gridRowCountBelowOneKeepsOneEmptyRow();
     void gridCopiesTheSelectedRows_data();
     void gridCopiesTheSelectedRows();
@@ -88,28 +89,46 @@ void PlatformTest::initTestCase() {
 }
 
 void PlatformTest::windowsUiFaceIsDrawnWithIpaPGothic() {
-    const QFont font = MakeFont(Sjis("ＭＳ Ｐゴシック"), 12, SHIFTJIS_CHARSET);
+    const QFont font = NativeFont(MakeFont(Sjis("ＭＳ Ｐゴシック"), 12, SHIFTJIS_CHARSET));
     QCOMPARE(QFontInfo(font).family(), QStringLiteral("IPAPGothic"));
     QCOMPARE(QFontInfo(font).pixelSize(), 12);
 }
 
-void PlatformTest::gridKeepsCellsApartFromTheRowCount() {
+// The grid holds the rows it shows: rows written beyond the count show once the count reaches them,
+// lowering the count drops the rows beyond it, and a new first row starts a new set of rows.
+void PlatformTest::gridShowsTheRowsWrittenUpToItsCount() {
     TStringGrid grid(nullptr);
     grid.SetColCount(4);
     grid.SetRowCount(1);
+    const QAbstractItemModel* model = Native(&grid)->model();
+    const auto shown = [&](int row, int col) {
+        return model->data(model->index(row, col)).toString();
+    };
     grid.SetCells(3, 5, Sjis("ｱｲｳ"));
     QCOMPARE(grid.RowCount(), 1);
-    QCOMPARE(grid.model()->rowCount(), 1);
+    QCOMPARE(model->rowCount(), 1);
     grid.SetRowCount(6);
-    QCOMPARE(grid.model()->data(grid.model()->index(5, 3)).toString(), QStringLiteral("ｱｲｳ"));
+    QCOMPARE(model->rowCount(), 6);
+    QCOMPARE(shown(5, 3), QStringLiteral("ｱｲｳ"));
+    QCOMPARE(shown(4, 3), QString());
     grid.SetRowCount(2);
-    QCOMPARE(grid.model()->rowCount(), 2);
-    QCOMPARE(grid.Cells(3, 5), Sjis("ｱｲｳ"));
+    QCOMPARE(model->rowCount(), 2);
+    QCOMPARE(grid.Cells(3, 5), std::string());
     grid.SetRowCount(6);
-    QCOMPARE(grid.model()->data(grid.model()->index(5, 3)).toString(), QStringLiteral("ｱｲｳ"));
+    QCOMPARE(shown(5, 3), QString());
+    // A search's rows: row 0 first, then the next; the rows of the set before are gone.
+    grid.SetRowCells(0, {"0001", Sjis("ﾐｽﾞﾎ"), "001", Sjis("ﾎﾝﾃﾝ")});
+    grid.SetRowCells(1, {"0005", Sjis("ﾐﾂﾋﾞｼ"), "002", Sjis("ﾏﾙﾉｳﾁ")});
+    grid.SetRowCount(2);
+    QCOMPARE(shown(1, 1), QStringLiteral("ﾐﾂﾋﾞｼ"));
+    grid.SetRowCells(0, {"0009", Sjis("ﾐﾂｲ"), "221", Sjis("ｼﾌﾞﾔ")});
+    grid.SetRowCount(1);
+    QCOMPARE(shown(0, 3), QStringLiteral("ｼﾌﾞﾔ"));
+    grid.SetRowCount(2);
+    QCOMPARE(shown(1, 1), QString());
     // Undecodable bytes reach the screen as U+FFFD, never as garbage.
     grid.SetCells(0, 0, "\xFF");
-    QCOMPARE(grid.model()->data(grid.model()->index(0, 0)).toString(), QString(QChar(0xFFFD)));
+    QCOMPARE(shown(0, 0), QString(QChar(0xFFFD)));
 }
 
 void PlatformTest::gridRowCountBelowOneKeepsOneEmptyRow() {
@@ -119,13 +138,15 @@ void PlatformTest::gridRowCountBelowOneKeepsOneEmptyRow() {
     for (int col = 0; col < 4; ++col) {
         grid.SetCells(col, 0, "x");
     }
-    grid.SetCells(0, 1, "kept");
+    grid.SetCells(0, 1, "y");
     grid.SetRowCount(0);
     QCOMPARE(grid.RowCount(), 1);
+    QCOMPARE(Native(&grid)->model()->rowCount(), 1);
     for (int col = 0; col < 4; ++col) {
         QCOMPARE(grid.Cells(col, 0), std::string());
     }
-    QCOMPARE(grid.Cells(0, 1), std::string("kept"));
+    grid.SetRowCount(2);
+    QCOMPARE(grid.Cells(0, 1), std::string());
 }
 
 namespace {
@@ -136,7 +157,6 @@ struct ResultGrid {
         grid.SetColCount(4);
         grid.SetOptions(goVertLine | goHorzLine | goRangeSelect | goRowSelect);
         grid.SetDefaultRowHeight(20);
-        grid.resize(300, 200);
         const char* const rows[][4] = {{"0001", "ﾐｽﾞﾎ", "005", "ｼﾝｼﾞﾕｸ"},
                                        {"0005", "ﾐﾂﾋﾞｼﾕ-ｴﾌｼﾞｴｲ", "011", "ｼﾝｼﾞﾕｸﾁﾕｳｵｳ"},
                                        {"0009", "ﾐﾂｲｽﾐﾄﾓ", "221", "ｼﾌﾞﾔ"}};
@@ -146,12 +166,15 @@ struct ResultGrid {
             }
         }
         grid.SetRowCount(3);
-        grid.show();
-        grid.activateWindow();
-        grid.setFocus();
+        Native(&grid)->resize(300, 200);
+        Native(&grid)->show();
+        Native(&grid)->activateWindow();
+        Native(&grid)->setFocus();
     }
     // The middle of a row's first cell, in the viewport.
-    QPoint RowPoint(int row) const { return grid.visualRect(grid.model()->index(row, 0)).center(); }
+    QPoint RowPoint(int row) const {
+        return Native(&grid)->visualRect(Native(&grid)->model()->index(row, 0)).center();
+    }
     TStringGrid grid{nullptr};
 };
 
@@ -184,8 +207,8 @@ void PlatformTest::gridCopiesTheSelectedRows() {
     QFETCH(QString, steps);
     QFETCH(QString, copied);
     ResultGrid view;
-    QVERIFY(QTest::qWaitForWindowActive(&view.grid));
-    QWidget* viewport = view.grid.viewport();
+    QVERIFY(QTest::qWaitForWindowActive(Native(&view.grid)));
+    QWidget* viewport = Native(&view.grid)->viewport();
     for (int i = 0; i < steps.size(); ++i) {
         const QChar step = steps.at(i);
         if (step == QLatin1Char('c') || step == QLatin1Char('s') || step == QLatin1Char('k')) {
@@ -205,21 +228,22 @@ void PlatformTest::gridCopiesTheSelectedRows() {
             if (key == 'd' || key == 'u' || key == 'H' || key == 'E') {
                 held |= Qt::ShiftModifier;
             }
-            QTest::keyClick(&view.grid, moved, held);
+            QTest::keyClick(Native(&view.grid), moved, held);
         }
     }
     QApplication::clipboard()->setText(Untouched);
-    QTest::keyClick(&view.grid, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(Native(&view.grid), Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QApplication::clipboard()->text(), copied);
 }
 
 void PlatformTest::gridContextMenuCopiesAndSelectsAll() {
     ResultGrid view;
-    QVERIFY(QTest::qWaitForWindowActive(&view.grid));
+    QVERIFY(QTest::qWaitForWindowActive(Native(&view.grid)));
     const auto openMenu = [&]() -> QMenu* {
+        QWidget* viewport = Native(&view.grid)->viewport();
         QContextMenuEvent event(QContextMenuEvent::Mouse, view.RowPoint(0),
-                                view.grid.viewport()->mapToGlobal(view.RowPoint(0)));
-        QApplication::sendEvent(view.grid.viewport(), &event);
+                                viewport->mapToGlobal(view.RowPoint(0)));
+        QApplication::sendEvent(viewport, &event);
         return qobject_cast<QMenu*>(QApplication::activePopupWidget());
     };
     const auto action = [](QMenu* menu, const QString& text) -> QAction* {
@@ -253,15 +277,15 @@ void PlatformTest::gridContextMenuCopiesAndSelectsAll() {
 
 void PlatformTest::gridDropsTheSelectionWithNewRows() {
     ResultGrid view;
-    QVERIFY(QTest::qWaitForWindowActive(&view.grid));
-    QTest::keyClick(&view.grid, Qt::Key_A, Qt::ControlModifier);
+    QVERIFY(QTest::qWaitForWindowActive(Native(&view.grid)));
+    QTest::keyClick(Native(&view.grid), Qt::Key_A, Qt::ControlModifier);
     // The next search's rows: fewer, and the same number again.
     for (const int rows : {2, 2}) {
         view.grid.SetRowCount(rows);
         QApplication::clipboard()->setText(Untouched);
-        QTest::keyClick(&view.grid, Qt::Key_C, Qt::ControlModifier);
+        QTest::keyClick(Native(&view.grid), Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QApplication::clipboard()->text(), Untouched);
-        QTest::keyClick(&view.grid, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(Native(&view.grid), Qt::Key_A, Qt::ControlModifier);
     }
 }
 
@@ -277,18 +301,19 @@ void PlatformTest::editRefusesWhatCp932CannotHold_data() {
 void PlatformTest::editRefusesWhatCp932CannotHold() {
     QFETCH(QString, typed);
     QFETCH(QString, kept);
-    TEdit edit(nullptr);
-    edit.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+    TEdit box(nullptr);
+    QLineEdit* edit = Native(&box);
+    edit->show();
+    QVERIFY(QTest::qWaitForWindowExposed(edit));
     // One key event per character: keyClicks cannot carry text outside Latin-1.
     for (int i = 0; i < typed.size(); ++i) {
         const int length = typed.at(i).isHighSurrogate() ? 2 : 1;
         QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, typed.mid(i, length));
-        QApplication::sendEvent(&edit, &key);
+        QApplication::sendEvent(edit, &key);
         i += length - 1;
     }
-    QCOMPARE(edit.text(), kept);
-    QCOMPARE(edit.Text(), ToCp932(kept));
+    QCOMPARE(edit->text(), kept);
+    QCOMPARE(box.Text(), ToCp932(kept));
 }
 
 namespace {
@@ -296,12 +321,13 @@ namespace {
 // A name box on screen with the focus, as the window makes it.
 struct KanaBox {
     KanaBox() {
-        edit.SetImeMode(imSKata);
-        edit.show();
-        edit.activateWindow();
-        edit.setFocus();
+        box.SetImeMode(imSKata);
+        edit->show();
+        edit->activateWindow();
+        edit->setFocus();
     }
-    TEdit edit{nullptr};
+    TEdit box{nullptr};
+    QLineEdit* edit = Native(&box);
 };
 
 // Types text one key event per character; "\b" is Backspace.
@@ -354,14 +380,14 @@ void PlatformTest::kanaBoxConvertsRomajiAsItIsTyped() {
     QFETCH(QString, shown);
     QFETCH(QString, text);
     KanaBox box;
-    QVERIFY(QTest::qWaitForWindowActive(&box.edit));
-    TypeKeys(&box.edit, typed);
-    QCOMPARE(box.edit.text(), shown);
-    QCOMPARE(box.edit.Text(), ToCp932(text));
+    QVERIFY(QTest::qWaitForWindowActive(box.edit));
+    TypeKeys(box.edit, typed);
+    QCOMPARE(box.edit->text(), shown);
+    QCOMPARE(box.box.Text(), ToCp932(text));
     // Reading the text leaves the pending letters pending.
-    QCOMPARE(box.edit.text(), shown);
-    box.edit.clearFocus();
-    QCOMPARE(box.edit.text(), text);
+    QCOMPARE(box.edit->text(), shown);
+    box.edit->clearFocus();
+    QCOMPARE(box.edit->text(), text);
 }
 
 void PlatformTest::kanaBoxConvertsWhatAnInputMethodCommits_data() {
@@ -393,10 +419,10 @@ void PlatformTest::kanaBoxConvertsWhatAnInputMethodCommits() {
     QFETCH(QString, commit);
     QFETCH(QString, kept);
     KanaBox box;
-    TypeKeys(&box.edit, typedBefore);
-    CommitFromInputMethod(&box.edit, commit, commit);
-    QCOMPARE(box.edit.text(), kept);
-    QCOMPARE(box.edit.Text(), ToCp932(kept));
+    TypeKeys(box.edit, typedBefore);
+    CommitFromInputMethod(box.edit, commit, commit);
+    QCOMPARE(box.edit->text(), kept);
+    QCOMPARE(box.box.Text(), ToCp932(kept));
 }
 
 void PlatformTest::kanaBoxConvertsPastedAndTypedKana_data() {
@@ -417,28 +443,29 @@ void PlatformTest::kanaBoxConvertsPastedAndTypedKana() {
     QFETCH(QString, kept);
     KanaBox pasted;
     QApplication::clipboard()->setText(input);
-    pasted.edit.paste();
-    QCOMPARE(pasted.edit.text(), kept);
+    pasted.edit->paste();
+    QCOMPARE(pasted.edit->text(), kept);
     // The same characters arriving as key events with text (a compose key, xdotool type); each
     // is refused or taken on its own.
     KanaBox typed;
-    TypeKeys(&typed.edit, input);
-    QCOMPARE(typed.edit.text(), kept.isEmpty() ? QStringLiteral("ｱ") : kept);
+    TypeKeys(typed.edit, input);
+    QCOMPARE(typed.edit->text(), kept.isEmpty() ? QStringLiteral("ｱ") : kept);
 }
 
 void PlatformTest::kanaBoxResolvesPendingLettersWhenLeft() {
-    QWidget window;
-    auto* edit = new TEdit(&window);
-    edit->SetImeMode(imSKata);
+    TForm window;
+    auto* box = new TEdit(&window);
+    box->SetImeMode(imSKata);
     auto* other = new TEdit(&window);
-    other->move(0, 40);
-    window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    other->SetBounds(0, 40, 100, 20);
+    window.Show();
+    Native(&window)->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Native(&window)));
+    QLineEdit* edit = Native(box);
     edit->setFocus();
     TypeKeys(edit, QStringLiteral("nihon"));
     QCOMPARE(edit->text(), QStringLiteral("ﾆﾎ"));
-    other->setFocus();
+    Native(other)->setFocus();
     QCOMPARE(edit->text(), QStringLiteral("ﾆﾎﾝ"));
     // A click in the box resolves too, before the caret moves.
     edit->setFocus();
@@ -448,51 +475,52 @@ void PlatformTest::kanaBoxResolvesPendingLettersWhenLeft() {
     QCOMPARE(edit->text(), QStringLiteral("ﾆﾎﾝk"));
     // Setting the text drops what was pending.
     TypeKeys(edit, QStringLiteral("s"));
-    edit->SetText(Sjis("ｱ"));
-    QCOMPARE(edit->Text(), Sjis("ｱ"));
+    box->SetText(Sjis("ｱ"));
+    QCOMPARE(box->Text(), Sjis("ｱ"));
 }
 
 void PlatformTest::kanaBoxShowsPendingLettersUnderlined() {
     KanaBox box;
-    QVERIFY(QTest::qWaitForWindowActive(&box.edit));
-    TypeKeys(&box.edit, QStringLiteral("ka"));
-    const QImage resolved = box.edit.grab().toImage();
-    TypeKeys(&box.edit, QStringLiteral("k"));
-    const QImage pending = box.edit.grab().toImage();
-    QCOMPARE(box.edit.text(), QStringLiteral("ｶ"));
+    QVERIFY(QTest::qWaitForWindowActive(box.edit));
+    TypeKeys(box.edit, QStringLiteral("ka"));
+    const QImage resolved = box.edit->grab().toImage();
+    TypeKeys(box.edit, QStringLiteral("k"));
+    const QImage pending = box.edit->grab().toImage();
+    QCOMPARE(box.edit->text(), QStringLiteral("ｶ"));
     // The pending letter is drawn after the text although it is not part of it yet.
     QVERIFY(pending != resolved);
-    box.edit.clearFocus();
-    QCOMPARE(box.edit.text(), QStringLiteral("ｶk"));
+    box.edit->clearFocus();
+    QCOMPARE(box.edit->text(), QStringLiteral("ｶk"));
 }
 
 void PlatformTest::kanaBoxTypingReplacesTheSelection() {
     KanaBox box;
-    QVERIFY(QTest::qWaitForWindowActive(&box.edit));
-    box.edit.SetText(Sjis("ﾐｽﾞﾎ"));
-    box.edit.selectAll();
-    TypeKeys(&box.edit, QStringLiteral("r"));
-    QCOMPARE(box.edit.text(), QString());
-    TypeKeys(&box.edit, QStringLiteral("iso"));
-    QCOMPARE(box.edit.text(), QStringLiteral("ﾘｿ"));
+    QVERIFY(QTest::qWaitForWindowActive(box.edit));
+    box.box.SetText(Sjis("ﾐｽﾞﾎ"));
+    box.edit->selectAll();
+    TypeKeys(box.edit, QStringLiteral("r"));
+    QCOMPARE(box.edit->text(), QString());
+    TypeKeys(box.edit, QStringLiteral("iso"));
+    QCOMPARE(box.edit->text(), QStringLiteral("ﾘｿ"));
 }
 
 void PlatformTest::codeBoxTakesTextAsItIs() {
-    TEdit edit(nullptr);
-    edit.SetImeMode(imSKata);
-    edit.SetImeMode(imClose);
-    edit.show();
-    edit.setFocus();
-    TypeKeys(&edit, QStringLiteral("shin"));
-    QCOMPARE(edit.text(), QStringLiteral("shin"));
+    TEdit box(nullptr);
+    box.SetImeMode(imSKata);
+    box.SetImeMode(imClose);
+    QLineEdit* edit = Native(&box);
+    edit->show();
+    edit->setFocus();
+    TypeKeys(edit, QStringLiteral("shin"));
+    QCOMPARE(edit->text(), QStringLiteral("shin"));
     QApplication::clipboard()->setText(QStringLiteral("みずほ"));
-    edit.paste();
-    QCOMPARE(edit.text(), QStringLiteral("shinみずほ"));
-    QCOMPARE(edit.testAttribute(Qt::WA_InputMethodEnabled), false);
+    edit->paste();
+    QCOMPARE(edit->text(), QStringLiteral("shinみずほ"));
+    QCOMPARE(edit->testAttribute(Qt::WA_InputMethodEnabled), false);
     // Still nothing CP932 cannot hold.
     QApplication::clipboard()->setText(QStringLiteral("한"));
-    edit.paste();
-    QCOMPARE(edit.text(), QStringLiteral("shinみずほ"));
+    edit->paste();
+    QCOMPARE(edit->text(), QStringLiteral("shinみずほ"));
 }
 
 void PlatformTest::screenCursorHasOneOverrideAtMost() {
@@ -510,15 +538,15 @@ void PlatformTest::failureLeavingAHandlerIsReported() {
     SetDialogHook([&](const ShownDialog& dialog) { shown.push_back(dialog); });
     TBitBtn button(nullptr);
     button.OnClick = [](TObject*) { throw std::runtime_error(Sjis("ファイルが見つかりません")); };
-    QTest::mouseClick(&button, Qt::LeftButton);
+    QTest::mouseClick(Native(&button), Qt::LeftButton);
     button.OnClick = [](TObject*) { throw std::runtime_error("I/O " + Sjis("エラー") + " (32)"); };
-    QTest::mouseClick(&button, Qt::LeftButton);
+    QTest::mouseClick(Native(&button), Qt::LeftButton);
     SetDialogHook({});
     QCOMPARE(shown.size(), std::size_t{2});
     QCOMPARE(shown[0].kind, ShownDialog::Kind::Error);
-    QCOMPARE(shown[0].caption, QStringLiteral("ミツケタロウ"));
-    QCOMPARE(shown[0].text, QStringLiteral("ファイルが見つかりません."));
-    QCOMPARE(shown[1].text, QStringLiteral("I/O エラー (32)"));
+    QCOMPARE(QString::fromStdString(shown[0].caption), QStringLiteral("ミツケタロウ"));
+    QCOMPARE(QString::fromStdString(shown[0].text), QStringLiteral("ファイルが見つかりません."));
+    QCOMPARE(QString::fromStdString(shown[1].text), QStringLiteral("I/O エラー (32)"));
 }
 
 void PlatformTest::closingPartFailureIsReported_data() {
@@ -538,7 +566,8 @@ void PlatformTest::closingPartFailureIsReported() {
     QFETCH(bool, handlerFails);
     QFETCH(QStringList, reports);
     QStringList shown;
-    SetDialogHook([&](const ShownDialog& dialog) { shown.push_back(dialog.text); });
+    SetDialogHook(
+        [&](const ShownDialog& dialog) { shown.push_back(QString::fromStdString(dialog.text)); });
     bool closed = false;
     TBitBtn button(nullptr);
     button.OnClick = [&](TObject*) {
@@ -550,7 +579,7 @@ void PlatformTest::closingPartFailureIsReported() {
             throw std::runtime_error(Sjis("検索に失敗しました"));
         }
     };
-    QTest::mouseClick(&button, Qt::LeftButton);
+    QTest::mouseClick(Native(&button), Qt::LeftButton);
     SetDialogHook({});
     QVERIFY(closed);
     QCOMPARE(shown, reports);
@@ -567,8 +596,7 @@ void PlatformTest::errorBoxShowsPlainTextWithStopIcon() {
         text = box->text();
         box->button(QMessageBox::Ok)->click();
     });
-    ShowErrorBox(QStringLiteral("ミツケタロウ"),
-                 QStringLiteral("<b>'x'</b> は整数ではありません."));
+    ShowErrorBox(Sjis("ミツケタロウ"), Sjis("<b>'x'</b> は整数ではありません."));
     QVERIFY(answer.Seen());
     QCOMPARE(format, Qt::PlainText);
     QCOMPARE(icon, QMessageBox::Critical);
@@ -640,26 +668,26 @@ void PlatformTest::postedFocusMoveWaitsForTheEventLoop() {
     auto* hidden = new TEdit(&form);
     auto* disabled = new TEdit(&form);
     auto* last = new TEdit(&form);
-    hidden->setVisible(false);
-    disabled->setEnabled(false);
+    hidden->SetVisible(false);
+    disabled->SetEnabled(false);
     form.SetTabOrder({first, hidden, disabled, last});
-    form.show();
-    QVERIFY(QTest::qWaitForWindowActive(&form));
-    first->setFocus();
+    form.Show();
+    QVERIFY(QTest::qWaitForWindowActive(Native(&form)));
+    Native(first)->setFocus();
     QVERIFY(PostMessageA(form.Handle(), WM_NEXTDLGCTL, 0, 0));
-    QCOMPARE(QApplication::focusWidget(), first);
-    QTRY_COMPARE(QApplication::focusWidget(), last);
+    QCOMPARE(form.ActiveControl(), first);
+    QTRY_COMPARE(form.ActiveControl(), last);
     QVERIFY(PostMessageA(form.Handle(), WM_NEXTDLGCTL, 0, 0));
-    QTRY_COMPARE(QApplication::focusWidget(), first);
+    QTRY_COMPARE(form.ActiveControl(), first);
     // With nothing else to go to, the focus stays where it is.
-    last->setEnabled(false);
+    last->SetEnabled(false);
     QVERIFY(PostMessageA(form.Handle(), WM_NEXTDLGCTL, 1, 0));
     // Posted events come in order: once a later one has arrived, the focus move has been made.
     bool after = false;
     QMetaObject::invokeMethod(
-        &form, [&] { after = true; }, Qt::QueuedConnection);
+        Native(&form), [&] { after = true; }, Qt::QueuedConnection);
     QTRY_VERIFY(after);
-    QCOMPARE(QApplication::focusWidget(), first);
+    QCOMPARE(form.ActiveControl(), first);
 }
 
 void PlatformTest::shellOpensOnlyTheFileWithOpen_data() {
@@ -702,8 +730,8 @@ void PlatformTest::shellOpensOnlyTheFileWithOpen() {
     QFETCH(QString, opened);
     QFETCH(bool, succeeded);
     QStringList seen;
-    SetOpenUrlHook([&](const QUrl& url) {
-        seen.push_back(url.toString());
+    SetOpenUrlHook([&](const std::string& url) {
+        seen.push_back(QString::fromStdString(url));
         return desktopAnswer;
     });
     const std::string args[] = {operation.toStdString(), file.toStdString(),
@@ -712,7 +740,7 @@ void PlatformTest::shellOpensOnlyTheFileWithOpen() {
                                            args[2].c_str(), args[3].c_str(), SW_SHOWNORMAL);
     SetOpenUrlHook({});
     QCOMPARE(seen, opened.isEmpty() ? QStringList() : QStringList{opened});
-    QCOMPARE(result > 32, succeeded);
+    QCOMPARE(ShellSucceeded(result), succeeded);
 }
 
 void PlatformTest::boxesAsBuilt_data() {
@@ -741,10 +769,12 @@ public:
 void PlatformTest::boxesAsBuilt() {
     QFETCH(bool, error);
     QApplication::setStyle(new ButtonIconsStyle);
+    // The application's own style again, however the test ends.
+    const ScopeExit restoreStyle([] { Application->Initialize(); });
     int shown = 0;
     SetDialogHook([&](const ShownDialog& dialog) {
         ++shown;
-        const QMessageBox* box = dialog.box;
+        const QMessageBox* box = ShownBox();
         QVERIFY(box != nullptr);
         QCOMPARE(dialog.kind, error ? ShownDialog::Kind::Error : ShownDialog::Kind::Information);
         QCOMPARE(box->icon(), error ? QMessageBox::Critical : QMessageBox::Information);
@@ -762,12 +792,11 @@ void PlatformTest::boxesAsBuilt() {
         }
     });
     if (error) {
-        ShowErrorBox(QStringLiteral("ミツケタロウ"), QStringLiteral("<b>x</b>。"));
+        ShowErrorBox(Sjis("ミツケタロウ"), Sjis("<b>x</b>。"));
     } else {
         QCOMPARE(MessageDlg(Sjis("<b>x</b>。"), mtInformation, mbOK, 0), int(mrOk));
     }
     SetDialogHook({});
-    Application->Initialize();
     QCOMPARE(shown, 1);
 }
 
@@ -790,30 +819,32 @@ void PlatformTest::programFocusMovesShowTheFocusMark() {
     first->SetCaption("A");
     button->SetCaption("B");
     form.SetTabOrder({edit, first, button});
-    form.show();
-    QVERIFY(QTest::qWaitForWindowActive(&form));
-    QWidget* from = move == QStringLiteral("posted") ? static_cast<QWidget*>(first) : edit;
+    form.Show();
+    QWidget* window = Native(&form);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QWidget* from = move == QStringLiteral("posted") ? Native(static_cast<TControl*>(first))
+                                                     : Native(static_cast<TControl*>(edit));
     from->setFocus(Qt::MouseFocusReason);
     // As after a mouse click: no control shows a focus mark.
-    form.setAttribute(Qt::WA_KeyboardFocusChange, false);
+    window->setAttribute(Qt::WA_KeyboardFocusChange, false);
     QVERIFY(!FocusMarkShown(from));
     if (move == QStringLiteral("posted")) {
         QVERIFY(PostMessageA(form.Handle(), WM_NEXTDLGCTL, 0, 0));
-        QTRY_COMPARE(QApplication::focusWidget(), button);
+        QTRY_COMPARE(form.ActiveControl(), button);
     } else if (move == QStringLiteral("arrow")) {
-        first->setFocus(Qt::MouseFocusReason);
-        form.setAttribute(Qt::WA_KeyboardFocusChange, false);
-        QTest::keyClick(first, Qt::Key_Right);
-        QCOMPARE(QApplication::focusWidget(), button);
+        Native(first)->setFocus(Qt::MouseFocusReason);
+        window->setAttribute(Qt::WA_KeyboardFocusChange, false);
+        QTest::keyClick(Native(first), Qt::Key_Right);
+        QCOMPARE(form.ActiveControl(), button);
     } else {
         button->SetFocus();
-        QCOMPARE(QApplication::focusWidget(), button);
+        QCOMPARE(form.ActiveControl(), button);
     }
-    QVERIFY(FocusMarkShown(button));
+    QVERIFY(FocusMarkShown(Native(button)));
     // And the style draws it: the button looks different without the mark.
-    const QImage marked = button->grab().toImage();
-    form.setAttribute(Qt::WA_KeyboardFocusChange, false);
-    QVERIFY(button->grab().toImage() != marked);
+    const QImage marked = Native(button)->grab().toImage();
+    window->setAttribute(Qt::WA_KeyboardFocusChange, false);
+    QVERIFY(Native(button)->grab().toImage() != marked);
 }
 
 void PlatformTest::labelGrowsOnlyWhenItsCaptionDoesNotFit_data() {
@@ -834,7 +865,7 @@ void PlatformTest::labelGrowsOnlyWhenItsCaptionDoesNotFit() {
     QFETCH(QString, caption);
     QFETCH(int, alignment);
     QFETCH(bool, grows);
-    QWidget parent;
+    TForm parent;
     auto* label = new TLabel(&parent);
     label->SetBounds(88, 18, 48, 12);
     label->SetCaption(Sjis("99,999 件"));
@@ -842,9 +873,9 @@ void PlatformTest::labelGrowsOnlyWhenItsCaptionDoesNotFit() {
     label->SetFont(MakeFont(Sjis("ＭＳ Ｐゴシック"), 11, SHIFTJIS_CHARSET), clNavy);
     const QRect design(88, 18, 48, 12);
     label->SetCaption(ToCp932(caption));
-    const int needed = label->fontMetrics().horizontalAdvance(caption);
+    const int needed = Native(label)->fontMetrics().horizontalAdvance(caption);
     QCOMPARE(needed > design.width(), grows);
-    const QRect now = label->geometry();
+    const QRect now = Native(label)->geometry();
     QCOMPARE(now.width(), std::max(needed, design.width()));
     QCOMPARE(now.top(), design.top());
     QCOMPARE(now.height(), design.height());
@@ -861,11 +892,11 @@ void PlatformTest::labelGrowsOnlyWhenItsCaptionDoesNotFit() {
     }
     // A caption that fits again puts the label back in its place.
     label->SetCaption(Sjis("0 件"));
-    QCOMPARE(label->geometry(), design);
+    QCOMPARE(Native(label)->geometry(), design);
 }
 
 void PlatformTest::autoSizeLabelFollowsItsCaption() {
-    QWidget parent;
+    TForm parent;
     auto* label = new TLabel(&parent);
     label->SetBounds(86, 56, 36, 12);
     label->SetCaption(Sjis("銀行名"));
@@ -874,8 +905,8 @@ void PlatformTest::autoSizeLabelFollowsItsCaption() {
     for (const QString& caption :
          {QStringLiteral("銀行名"), QStringLiteral("銀行名称"), QStringLiteral("名")}) {
         label->SetCaption(ToCp932(caption));
-        QCOMPARE(label->geometry(),
-                 QRect(86, 56, label->fontMetrics().horizontalAdvance(caption), 12));
+        QCOMPARE(Native(label)->geometry(),
+                 QRect(86, 56, Native(label)->fontMetrics().horizontalAdvance(caption), 12));
     }
 }
 
@@ -890,10 +921,10 @@ void PlatformTest::formStartsCentredOnTheScreen() {
     TForm form;
     form.SetClientSize(size.width(), size.height());
     form.SetPosition(poScreenCenter);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    const QRect area = form.screen()->availableGeometry();
-    const QRect frame = form.frameGeometry();
+    form.Show();
+    QVERIFY(QTest::qWaitForWindowExposed(Native(&form)));
+    const QRect area = Native(&form)->screen()->availableGeometry();
+    const QRect frame = Native(&form)->frameGeometry();
     QVERIFY(std::abs(frame.center().x() - area.center().x()) <= 1);
     if (frame.height() <= area.height()) {
         QVERIFY(std::abs(frame.center().y() - area.center().y()) <= 1);
@@ -922,8 +953,8 @@ void PlatformTest::gridCellsLieUnderTheHeadingEdges() {
     QFETCH(int, left);
     QFETCH(int, line);
     QFETCH(int, rows);
-    QWidget window;
-    window.setFixedSize(331, 404);
+    TForm window;
+    window.SetClientSize(331, 404);
     auto* grid = new TStringGrid(&window);
     grid->SetBounds(9, 72, 311, 317);
     grid->SetColCount(4);
@@ -938,13 +969,14 @@ void PlatformTest::gridCellsLieUnderTheHeadingEdges() {
         QCOMPARE(grid->ColWidths(i), widths[i]);
     }
     QCOMPARE(grid->DefaultRowHeight(), 20);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.Show();
+    QVERIFY(QTest::qWaitForWindowExposed(Native(&window)));
+    QTableView* view = Native(grid);
     // A two-pixel border inside the grid's bounds; the cells start right inside it.
-    QCOMPARE(grid->viewport()->geometry().topLeft(), QPoint(2, 2));
+    QCOMPARE(view->viewport()->geometry().topLeft(), QPoint(2, 2));
     for (int row : {0, rows / 2, std::min(rows, 14) - 1}) {
-        const QRect cell = grid->visualRect(grid->model()->index(row, col));
-        const QRect placed(grid->viewport()->mapTo(&window, cell.topLeft()), cell.size());
+        const QRect cell = view->visualRect(view->model()->index(row, col));
+        const QRect placed(view->viewport()->mapTo(Native(&window), cell.topLeft()), cell.size());
         QCOMPARE(placed.left(), left);
         QCOMPARE(placed.width(), widths[col]);
         QCOMPARE(placed.right() + 1, line);
@@ -953,11 +985,11 @@ void PlatformTest::gridCellsLieUnderTheHeadingEdges() {
     }
     // With the scroll bar, the four columns and the bar fill the inside of the border.
     if (rows > 14) {
-        QVERIFY(grid->verticalScrollBar()->isVisible());
-        QCOMPARE(grid->verticalScrollBar()->width(), 17);
-        QCOMPARE(grid->viewport()->width(), 41 + 104 + 41 + 104);
+        QVERIFY(view->verticalScrollBar()->isVisible());
+        QCOMPARE(view->verticalScrollBar()->width(), 17);
+        QCOMPARE(view->viewport()->width(), 41 + 104 + 41 + 104);
     } else {
-        QVERIFY(!grid->verticalScrollBar()->isVisible());
+        QVERIFY(!view->verticalScrollBar()->isVisible());
     }
 }
 

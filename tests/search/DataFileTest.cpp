@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "search/FastScan.h"
 #include "search/SearchError.h"
 #include "tests/common/TempDir.h"
 
@@ -11,13 +12,12 @@ namespace {
 
 using Records = std::vector<std::string>;
 
+// Every record of the file, as the scan divides it with no condition set.
 Records ReadAll(const std::string& path, std::size_t blockSize) {
-    DataFile file(path, blockSize);
+    DataFile file(path);
     Records records;
-    std::string line;
-    while (file.ReadLine(line)) {
-        records.push_back(line);
-    }
+    ScanMatchingLines(file, {}, blockSize,
+                      [&](std::string_view line) { records.emplace_back(line); });
     return records;
 }
 

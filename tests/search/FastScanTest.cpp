@@ -18,7 +18,7 @@ const std::string Shin = "\xBC\xDD";
 const std::string Ai = "\xB1\xB2";
 const std::string Mizuho = "\xD0\xBD\xDE\xCE";
 
-const SearchQuery Queries[] = {
+const SearchConditions Queries[] = {
     {"", "", "", ""},
     {"", "", "", Shinjuku},
     {"", "", "", Shin},
@@ -27,11 +27,11 @@ const SearchQuery Queries[] = {
     {"", Mizuho, "005", ""},
     {"0005", "", "", Shin},
     {"", "", "", "\n"},
-    {"", "", "", std::string_view("\n1", 2)},
+    {"", "", "", std::string("\n1", 2)},
     {"", "", "", "1\r"},
     {"", Ai, "", ""},
     {"", "-", "", "\xB0"},
-    {"", "", "", std::string_view("\0", 1)},
+    {"", "", "", std::string("\0", 1)},
     {"", "\x1A", "", ""},
     {"9999", "", "", ""},
 };
@@ -58,19 +58,17 @@ const std::size_t BlockSizes[] = {1, 2, 3, 7, 64 * 1024};
 
 class FastScanTest : public ::testing::Test {
 protected:
-    // Every query on the file, both ways, with the fast scan's blocks of every given size.
-    void ExpectPathsAgree(const std::string& bytes, const std::vector<std::size_t>& blockSizes) {
+    // Every query on the file, in blocks of every given size, against the restatement.
+    void ExpectReferenceResults(const std::string& bytes,
+                                const std::vector<std::size_t>& blockSizes) {
         const std::string path = m_dir.Write("BankData.csv", bytes);
-        for (const SearchQuery& query : Queries) {
-            const SearchOutcome plain =
-                CollectSearch(path, query, {DataFile::DefaultBlockSize, ScanPath::Plain});
+        for (const SearchConditions& query : Queries) {
+            const SearchOutcome expected = ReferenceSearch(bytes, query);
             for (const std::size_t blockSize : blockSizes) {
-                EXPECT_EQ(CollectSearch(path, query, {blockSize, ScanPath::Fast}), plain)
+                EXPECT_EQ(CollectSearch(path, query, blockSize), expected)
                     << "block " << blockSize << " query '" << query.bankCode << "' '"
                     << query.bankName << "' '" << query.branchCode << "' '" << query.branchName
                     << "' file '" << bytes << "'";
-                EXPECT_EQ(CollectSearch(path, query, {blockSize, ScanPath::Plain}), plain)
-                    << "plain block " << blockSize;
             }
         }
     }
@@ -78,9 +76,9 @@ protected:
     TempDir m_dir;
 };
 
-TEST_F(FastScanTest, AgreesWithThePlainPathForEveryBlockSize) {
+TEST_F(FastScanTest, AgreesWithTheReferenceForEveryBlockSize) {
     for (const std::string& bytes : Files) {
-        ExpectPathsAgree(bytes, {std::begin(BlockSizes), std::end(BlockSizes)});
+        ExpectReferenceResults(bytes, {std::begin(BlockSizes), std::end(BlockSizes)});
     }
 }
 
@@ -90,12 +88,12 @@ TEST_F(FastScanTest, AgreesWithABlockBoundaryAtEveryByte) {
     for (std::size_t size = 1; size <= bytes.size() + 1; ++size) {
         sizes.push_back(size);
     }
-    ExpectPathsAgree(bytes, sizes);
+    ExpectReferenceResults(bytes, sizes);
 }
 
 // Random files of directory-like lines whose bytes, line ends and conditions come from a small
 // alphabet, with now and then a stray byte, and files of bytes of that alphabet in any order,
-// compared between both paths.
+// against the restatement.
 TEST_F(FastScanTest, AgreesOnGeneratedFiles) {
     const std::string alphabet = std::string(",\r\n\x1A\x00 0125", 10) + "\xB1\xB2\xB0\xAF\xDE";
     std::mt19937 random(20261218);
@@ -134,11 +132,10 @@ TEST_F(FastScanTest, AgreesOnGeneratedFiles) {
         };
         m_dir.Write("BankData.csv", bytes);
         const std::string c[4] = {condition(), condition(), condition(), condition()};
-        const SearchQuery query{c[0], c[1], c[2], c[3]};
-        const SearchOutcome plain =
-            CollectSearch(path, query, {DataFile::DefaultBlockSize, ScanPath::Plain});
+        const SearchConditions query{c[0], c[1], c[2], c[3]};
+        const SearchOutcome expected = ReferenceSearch(bytes, query);
         for (const std::size_t blockSize : BlockSizes) {
-            ASSERT_EQ(CollectSearch(path, query, {blockSize, ScanPath::Fast}), plain)
+            ASSERT_EQ(CollectSearch(path, query, blockSize), expected)
                 << "round " << round << " block " << blockSize;
         }
     }
@@ -191,8 +188,7 @@ TEST_F(FastScanTest, LongLineAcrossManyBlocks) {
     const std::string bytes = "1,A\r\n2,B,3," + name + Shinjuku + "\r\n4,C,5," + Shin;
     const std::string path = m_dir.Write("BankData.csv", bytes);
     for (const std::size_t blockSize : {std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
-        const SearchOutcome fast =
-            CollectSearch(path, {"", "", "", Shinjuku}, {blockSize, ScanPath::Fast});
+        const SearchOutcome fast = CollectSearch(path, {"", "", "", Shinjuku}, blockSize);
         ASSERT_EQ(fast.count, 1) << blockSize;
         EXPECT_EQ(fast.rows[0].branchName, name + Shinjuku);
     }

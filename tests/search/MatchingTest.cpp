@@ -92,18 +92,14 @@ std::vector<MatchCase> MatchCases() {
 
 TEST(MatchesConditions, TestsEachSetConditionAgainstItsField) {
     for (const auto& c : MatchCases()) {
-        const SearchConditions s =
-            MakeSearchConditions(c.conditions.bankCode, c.conditions.bankName,
-                                 c.conditions.branchCode, c.conditions.branchName);
-        EXPECT_EQ(MatchesConditions(s.bankCode, s.bankName, s.branchCode, s.branchName, c.line),
-                  c.matches)
+        EXPECT_EQ(MatchesConditions(MakeSearchConditions(c.conditions), c.line), c.matches)
             << c.name;
     }
 }
 
 TEST(MakeSearchConditions, NormalizesOnlyTheNames) {
     const SearchConditions s =
-        MakeSearchConditions(Sjis("ｰ"), Sjis("ｷｮｳ"), Sjis("ｯ"), Sjis("ｾﾝﾀｰ"));
+        MakeSearchConditions({Sjis("ｰ"), Sjis("ｷｮｳ"), Sjis("ｯ"), Sjis("ｾﾝﾀｰ")});
     EXPECT_EQ(s.bankCode, Sjis("ｰ"));
     EXPECT_EQ(s.bankName, Sjis("ｷﾖｳ"));
     EXPECT_EQ(s.branchCode, Sjis("ｯ"));

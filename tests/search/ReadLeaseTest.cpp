@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "search/DataFile.h"
+#include "search/FastScan.h"
 #include "search/SearchError.h"
 #include "search/SearchRun.h"
 #include "tests/common/Leases.h"
@@ -38,7 +39,7 @@ struct Outcome {
 Outcome Search(const std::string& path, const std::function<void(int)>& onRow = {}) {
     Outcome outcome;
     try {
-        RunSearch(path, "", "", "", "", [&](int number, const ResultRow& row) {
+        RunSearch(path, {}, [&](int number, const ResultRow& row) {
             outcome.bankCodes.push_back(row.bankCode);
             if (onRow) {
                 onRow(number);
@@ -101,7 +102,7 @@ TEST(ReadLease, HeldForTheReadAndReleasedHoweverItEnds) {
         bool ignoredDuringRead = false;
         std::string failure;
         try {
-            RunSearch(path, "", "", "", "", [&](int, const ResultRow&) {
+            RunSearch(path, {}, [&](int, const ResultRow&) {
                 // The probe breaks the lease, which raises the lease-break signal in this
                 // process; the run must go on untouched.
                 refusals += TryOpenForWriting(path) == EWOULDBLOCK;
@@ -238,14 +239,14 @@ TEST(ReadLease, WithoutALeaseAChangedFileFailsCleanly) {
             Outcome outcome;
             bool leased = true;
             try {
-                DataFile file(path, 8);
-                for (std::string line; file.ReadLine(line);) {
+                DataFile file(path);
+                ScanMatchingLines(file, {}, 8, [&](std::string_view line) {
                     outcome.bankCodes.emplace_back(ExtractField(line, FieldSeparator, 0));
                     if (outcome.bankCodes.size() == 1) {
                         leased = TryOpenForWriting(path) == EWOULDBLOCK;
                         c.change(path, dir.Path());
                     }
-                }
+                });
             } catch (const SearchError& error) {
                 outcome.failure = Cp932ToUtf8(error.what());
             }

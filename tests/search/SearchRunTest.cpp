@@ -17,7 +17,8 @@ using Outcome = SearchOutcome;
 Outcome Search(const std::string& path, std::string_view bankCode = "",
                std::string_view bankName = "", std::string_view branchCode = "",
                std::string_view branchName = "") {
-    Outcome outcome = CollectSearch(path, {bankCode, bankName, branchCode, branchName});
+    Outcome outcome = CollectSearch(path, {std::string(bankCode), std::string(bankName),
+                                           std::string(branchCode), std::string(branchName)});
     outcome.failure = Cp932ToUtf8(outcome.failure);
     return outcome;
 }
@@ -43,7 +44,8 @@ TEST_F(RunSearchTest, NoConditionsListsEveryRecordInFileOrder) {
     EXPECT_EQ(outcome.count, 4);
     const std::vector<ResultRow> expected = {
         Row("0001", "ｱｲｳ", "002", "ｴｵ"),
-        Row("12345", "ｱ", "1234", "ｲ"),
+        // Field 4 is the bank's written name, which rows carry beside the four shown texts.
+        {"12345", Sjis("ｱ"), "1234", Sjis("ｲ"), "extra", ""},
         Row("0001", "ｱｲｳ", "002", "ｴｵ"),
         Row("-0005", "ﾏｲﾅｽ", "007", "ｽﾍﾟｰｽ"),
     };
@@ -85,7 +87,6 @@ TEST_F(RunSearchTest, FailureKeepsTheRowsBeforeItAndStops) {
     for (const auto& c : FailureCases) {
         const Outcome outcome = Search(WriteData(c.data));
         EXPECT_EQ(outcome.failure, c.failure) << c.name;
-        EXPECT_EQ(outcome.failureRowCount, c.rowsBefore) << c.name;
         EXPECT_EQ(static_cast<int>(outcome.rows.size()), c.rowsBefore) << c.name;
     }
 }
@@ -93,7 +94,6 @@ TEST_F(RunSearchTest, FailureKeepsTheRowsBeforeItAndStops) {
 TEST_F(RunSearchTest, MissingFileFailsWithNoRows) {
     const Outcome outcome = Search(m_dir.File("BankData.csv"));
     EXPECT_EQ(outcome.failure, "ファイルが見つかりません");
-    EXPECT_EQ(outcome.failureRowCount, 0);
     EXPECT_TRUE(outcome.rows.empty());
 }
 

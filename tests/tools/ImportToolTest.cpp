@@ -28,38 +28,52 @@ ProgramResult Import(const std::vector<std::string>& args, bool asNobody = false
 
 // A small directory in the source's spelling, out of order, with every conversion the import
 // makes: voiced kana, ヴ, small kana, both long-vowel marks, hiragana, full-width ASCII and space.
+// The written names stay as written, 表 and 予 (trail bytes 0x5C) and full-width letters too; a
+// branch without one gets an empty field.
 struct FixtureBranch {
     const char* code;
     const char* kana;
+    const char* name;
 };
 struct FixtureBank {
     const char* code;
     const char* kana;
+    const char* name;
     std::vector<FixtureBranch> branches;
 };
 const FixtureBank Fixture[] = {
-    {"0005", "ミツビシユ－エフジエイ", {{"010", "シンジユク"}, {"002", "ヴアイオリン　ホール"}}},
+    {"0005",
+     "ミツビシユ－エフジエイ",
+     "三菱ＵＦＪ",
+     {{"010", "シンジユク", "新宿"}, {"002", "ヴアイオリン　ホール", "バイオリン　ホール"}}},
     {"0001",
      "ミズホ",
-     {{"101", "ＡＢＣ１２３．（）／"}, {"004", "ァィゥェォャュョッ"}, {"900", "しんじゅく"}}},
+     "みずほ",
+     {{"101", "ＡＢＣ１２３．（）／", "表参道予備"},
+      {"004", "ァィゥェォャュョッ", "霞ヶ関"},
+      {"900", "しんじゅく", nullptr}}},
 };
 constexpr std::string_view FixtureFile =
-    "0001,ﾐｽﾞﾎ,004,ｱｲｳｴｵﾔﾕﾖﾂ\r\n"
-    "0001,ﾐｽﾞﾎ,101,ABC123.()/\r\n"
-    "0001,ﾐｽﾞﾎ,900,ｼﾝｼﾞﾕｸ\r\n"
-    "0005,ﾐﾂﾋﾞｼﾕ-ｴﾌｼﾞｴｲ,002,ｳﾞｱｲｵﾘﾝ ﾎ-ﾙ\r\n"
-    "0005,ﾐﾂﾋﾞｼﾕ-ｴﾌｼﾞｴｲ,010,ｼﾝｼﾞﾕｸ\r\n";
+    "0001,ﾐｽﾞﾎ,004,ｱｲｳｴｵﾔﾕﾖﾂ,みずほ,霞ヶ関\r\n"
+    "0001,ﾐｽﾞﾎ,101,ABC123.()/,みずほ,表参道予備\r\n"
+    "0001,ﾐｽﾞﾎ,900,ｼﾝｼﾞﾕｸ,みずほ,\r\n"
+    "0005,ﾐﾂﾋﾞｼﾕ-ｴﾌｼﾞｴｲ,002,ｳﾞｱｲｵﾘﾝ ﾎ-ﾙ,三菱ＵＦＪ,バイオリン　ホール\r\n"
+    "0005,ﾐﾂﾋﾞｼﾕ-ｴﾌｼﾞｴｲ,010,ｼﾝｼﾞﾕｸ,三菱ＵＦＪ,新宿\r\n";
 constexpr std::string_view FixturePackageJson =
     R"({"name": "zengin-code", "version": "9.9.9-ptest", "license": "MIT"})";
 
-json Entry(const char* code, const char* kana) {
-    return {{"code", code}, {"name", "名前"}, {"kana", kana}, {"hira", ""}, {"roma", ""}};
+json Entry(const char* code, const char* kana, const char* name) {
+    json entry = {{"code", code}, {"kana", kana}, {"hira", ""}, {"roma", ""}};
+    if (name != nullptr) {
+        entry["name"] = name;
+    }
+    return entry;
 }
 
 json BranchesJson(const FixtureBank& bank) {
     json branches = json::object();
     for (const auto& branch : bank.branches) {
-        branches[branch.code] = Entry(branch.code, branch.kana);
+        branches[branch.code] = Entry(branch.code, branch.kana, branch.name);
     }
     return branches;
 }
@@ -67,7 +81,7 @@ json BranchesJson(const FixtureBank& bank) {
 std::string ZenginDataJs() {
     json data = json::object();
     for (const auto& bank : Fixture) {
-        data[bank.code] = Entry(bank.code, bank.kana);
+        data[bank.code] = Entry(bank.code, bank.kana, bank.name);
         data[bank.code]["branches"] = BranchesJson(bank);
     }
     return "module.exports = " + data.dump(2) + ";\n";
@@ -113,7 +127,7 @@ std::string WriteSourceData(const TempDir& dir) {
     fs::create_directories(dir.File("source-data/data/branches"));
     json banks = json::object();
     for (const auto& bank : Fixture) {
-        banks[bank.code] = Entry(bank.code, bank.kana);
+        banks[bank.code] = Entry(bank.code, bank.kana, bank.name);
         dir.Write(std::string("source-data/data/branches/") + bank.code + ".json",
                   BranchesJson(bank).dump());
     }
@@ -267,6 +281,17 @@ TEST(ImportTool, RefusalsLeaveTheTargetAlone) {
              "001": {"code": "001", "kana": "ホンテン"},
              "002": {"code": "001", "kana": "シテン"}}}})",
          {"銀行 0001 支店 001: 支店コードが二度あります"}},
+        {"comma in a written name",
+         R"({"0001": {"code": "0001", "kana": "ミズホ", "name": "みず,ほ", "branches": {}}})",
+         {"銀行 0001: 銀行の漢字名にコンマがあります"}},
+        {"line end in a written name",
+         R"({"0001": {"code": "0001", "kana": "ミズホ",
+             "branches": {"001": {"code": "001", "kana": "ホンテン", "name": "本\r\n店"}}}})",
+         {"銀行 0001 支店 001: 支店の漢字名に制御文字 (U+000D) があります"}},
+        {"written name CP932 cannot hold",
+         R"({"0001": {"code": "0001", "kana": "ミズホ",
+             "branches": {"001": {"code": "001", "kana": "ヨシノ", "name": "𠮷野"}}}})",
+         {"銀行 0001 支店 001: 支店の漢字名に CP932 にない文字 \"𠮷\" (U+20BB7) があります"}},
         {"not JSON", "{\"0001\": ", {"JSON として読めません"}},
     };
     for (const auto& refusal : refusals) {

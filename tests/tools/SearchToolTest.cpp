@@ -62,12 +62,23 @@ TEST(SearchTool, ShippedDirectoryIsWholeAndWellFormed) {
                     !(byte >= 0xAC && byte <= 0xB0));
         });
     };
+    // Written names are CP932 text with at least one double-byte character each, so a search
+    // for them is a written one.
+    const auto isWritten = [](const std::string& field) {
+        const bool doubleByte = std::any_of(field.begin(), field.end(), [](char c) {
+            return IsCp932LeadByte(static_cast<unsigned char>(c));
+        });
+        return doubleByte && Cp932ToUtf8(field).find("\uFFFD") == std::string::npos &&
+               std::none_of(field.begin(), field.end(),
+                            [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+    };
     std::string all;
     for (std::size_t i = 0; i < records.size(); ++i) {
         const auto& r = records[i];
-        ASSERT_EQ(r.size(), 4u) << "line " << i + 1;
+        ASSERT_EQ(r.size(), 6u) << "line " << i + 1;
         EXPECT_TRUE(isCode(r[0], 4) && isCode(r[2], 3)) << "line " << i + 1;
         EXPECT_TRUE(isName(r[1]) && isName(r[3])) << "line " << i + 1;
+        EXPECT_TRUE(isWritten(r[4]) && isWritten(r[5])) << "line " << i + 1;
         if (i > 0) {
             EXPECT_LT(records[i - 1][0] + records[i - 1][2], r[0] + r[2]) << "line " << i + 1;
         }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/Seams.h"
+#include "platform/qt/QtAccess.h"
 #include "search/DataFile.h"
 #include "tests/common/Sjis.h"
 #include "window/Main.h"
@@ -98,13 +99,13 @@ void BigFileTest::cleanupTestCase() {
 void BigFileTest::windowCountsPastTwoGigabytes() {
     TMainForm* form = nullptr;
     Application->CreateForm(form);
-    form->show();
-    QVERIFY(QTest::qWaitForWindowActive(form));
+    form->Show();
+    QVERIFY(QTest::qWaitForWindowActive(Native(form)));
     // Peak memory from here on, against what the process holds now.
     std::ofstream("/proc/self/clear_refs") << "5";
     const long before = StatusKiB("VmRSS:");
 
-    QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+    QTest::mouseClick(Native(form->BitBtn2), Qt::LeftButton);
     QCOMPARE(m_shown.size(), std::size_t{0});
     QCOMPARE(ToQString(form->Label8->Caption()),
              QString::number(Lines + 1) + QStringLiteral(" 件"));
@@ -117,7 +118,7 @@ void BigFileTest::windowCountsPastTwoGigabytes() {
 
     // A condition met by one line beyond 2^31 bytes only.
     form->Edit1->SetText("2050");
-    QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+    QTest::mouseClick(Native(form->BitBtn2), Qt::LeftButton);
     QCOMPARE(ToQString(form->Label8->Caption()), QStringLiteral("1 件"));
     QCOMPARE(form->StringGrid1->Cells(2, 0), std::string("050"));
     delete form;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/Seams.h"
+#include "platform/qt/QtAccess.h"
 #include "search/DataFile.h"
 #include "tests/common/Leases.h"
 #include "tests/common/Sjis.h"
@@ -93,7 +94,7 @@ private slots:
     void manySearchesKeepDescriptorsAndMemory();
 
 private:
-    void Search() { QTest::mouseClick(m_form->BitBtn2, Qt::LeftButton); }
+    void Search() { QTest::mouseClick(Native(m_form->BitBtn2), Qt::LeftButton); }
     QString Cell(int col, int row) const { return U(m_form->StringGrid1->Cells(col, row)); }
     void CheckReady();
     void InstallHook();
@@ -103,7 +104,7 @@ private:
     std::vector<ShownDialog> m_shown;
     bool m_cursorRestored = false;
     bool m_plainText = false;
-    QWidget* m_focusAtReport = nullptr;
+    TControl* m_focusAtReport = nullptr;
     std::vector<int> m_fillers;
     rlimit m_limit{};
     int m_writer = -1;
@@ -118,9 +119,9 @@ void FaultTest::initTestCase() {
 void FaultTest::InstallHook() {
     SetDialogHook([this](const ShownDialog& dialog) {
         m_shown.push_back(dialog);
-        m_plainText = dialog.box != nullptr && dialog.box->textFormat() == Qt::PlainText;
+        m_plainText = ShownBox() != nullptr && ShownBox()->textFormat() == Qt::PlainText;
         m_cursorRestored = QGuiApplication::overrideCursor() == nullptr;
-        m_focusAtReport = QApplication::focusWidget();
+        m_focusAtReport = m_form->ActiveControl();
     });
 }
 
@@ -129,8 +130,8 @@ void FaultTest::init() {
     RemoveData();
     WriteBytes(Sjis(GoodLines));
     Application->CreateForm(m_form);
-    m_form->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_form));
+    m_form->Show();
+    QVERIFY(QTest::qWaitForWindowActive(Native(m_form)));
 }
 
 void FaultTest::cleanup() {
@@ -148,7 +149,7 @@ void FaultTest::CheckReady() {
     QCOMPARE(m_shown.size(), std::size_t{0});
     QCOMPARE(U(m_form->Label8->Caption()), QStringLiteral("2 件"));
     QCOMPARE(Cell(0, 1), QStringLiteral("0005"));
-    QCOMPARE(QApplication::focusWidget(), m_form->BitBtn3);
+    QCOMPARE(m_form->ActiveControl(), m_form->BitBtn3);
 }
 
 void FaultTest::faultIsReportedAndTheWindowIsReady_data() {
@@ -244,8 +245,8 @@ void FaultTest::faultIsReportedAndTheWindowIsReady() {
 
     QCOMPARE(m_shown.size(), std::size_t{1});
     QCOMPARE(m_shown.front().kind, ShownDialog::Kind::Error);
-    QCOMPARE(m_shown.front().caption, QStringLiteral("ミツケタロウ"));
-    QCOMPARE(m_shown.front().text, message);
+    QCOMPARE(QString::fromStdString(m_shown.front().caption), QStringLiteral("ミツケタロウ"));
+    QCOMPARE(QString::fromStdString(m_shown.front().text), message);
     QVERIFY2(m_plainText, "the error box would read the file's text as markup");
     QVERIFY(m_cursorRestored);
     QCOMPARE(m_focusAtReport, m_form->BitBtn3);
@@ -288,7 +289,7 @@ void FaultTest::missingFolderRun() {
     std::filesystem::remove_all(folder);
     Search();
     QCOMPARE(m_shown.size(), std::size_t{1});
-    QCOMPARE(m_shown.front().text, QStringLiteral("不正なファイル名です."));
+    QCOMPARE(QString::fromStdString(m_shown.front().text), QStringLiteral("不正なファイル名です."));
     QCOMPARE(m_focusAtReport, m_form->BitBtn3);
     QCOMPARE(U(m_form->Label8->Caption()), QStringLiteral("0 件"));
     // The folder back in its place: the next search finds the file again.
@@ -365,7 +366,7 @@ void FaultTest::undecodableBytesAndControlsShowAsTextAndMatchByBytes() {
     QCOMPARE(m_shown.size(), std::size_t{0});
     QCOMPARE(U(m_form->Label8->Caption()), QStringLiteral("1 件"));
     QCOMPARE(m_form->StringGrid1->Cells(1, 0), name);
-    const QAbstractItemModel* model = m_form->StringGrid1->model();
+    const QAbstractItemModel* model = Native(m_form->StringGrid1)->model();
     QCOMPARE(model->data(model->index(0, 1)).toString(),
              QStringLiteral("\uFFFD \uFFFD\x1B[1m\x07"));
     QCOMPARE(model->data(model->index(0, 3)).toString(), QStringLiteral("\uFFFD"));
@@ -392,8 +393,8 @@ void FaultTest::errorBoxShowsMarkupAsPlainText() {
     QCOMPARE(shownText, QStringLiteral("'<b>x</b>\x1B[2J' は整数ではありません."));
     QCOMPARE(format, Qt::PlainText);
     // The offscreen platform has no window manager to hand activation back after the box.
-    m_form->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_form));
+    Native(m_form)->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Native(m_form)));
     CheckReady();
 }
 

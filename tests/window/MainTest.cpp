@@ -17,6 +17,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/WinApi.h"
+#include "platform/qt/QtAccess.h"
 #include "search/DataFile.h"
 #include "tests/common/FocusMark.h"
 #include "tests/common/Sjis.h"
@@ -82,7 +83,7 @@ struct Report {
     bool cursorOverridden;
     QString countText;
     bool labelsVisible;
-    QWidget* focus;
+    TControl* focus;
 };
 
 }  // namespace
@@ -132,10 +133,10 @@ private slots:
     void closingNoticeOnlyForTheSampleStamp();
 
 private:
-    QWidget* Control(int index) const;
-    void TypeInto(QWidget* widget, const QString& text);
+    TControl* Control(int index) const;
+    void TypeInto(TControl* control, const QString& text);
     int NoticesShown() const;
-    void Search() { QTest::mouseClick(m_form->BitBtn2, Qt::LeftButton); }
+    void Search() { QTest::mouseClick(Native(m_form->BitBtn2), Qt::LeftButton); }
     QString Cell(int col, int row) const { return U(m_form->StringGrid1->Cells(col, row)); }
 
     TApplication m_application;
@@ -150,7 +151,7 @@ void MainTest::initTestCase() {
     SetDialogHook([this](const ShownDialog& dialog) {
         m_reports.push_back(
             {dialog, QGuiApplication::overrideCursor() != nullptr, U(m_form->Label8->Caption()),
-             m_form->Label6->Visible() && m_form->Label8->Visible(), QApplication::focusWidget()});
+             m_form->Label6->Visible() && m_form->Label8->Visible(), m_form->ActiveControl()});
     });
 }
 
@@ -161,8 +162,8 @@ void MainTest::init() {
         "0005,ﾐﾂﾋﾞｼﾕ-ｴﾌｼﾞｴｲ,002,ﾏﾙﾉｳﾁ\r\n"
         "0009,ﾐﾂｲｽﾐﾄﾓ,221,ｼﾌﾞﾔ\r\n");
     Application->CreateForm(m_form);
-    m_form->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_form));
+    m_form->Show();
+    QVERIFY(QTest::qWaitForWindowActive(Native(m_form)));
 }
 
 void MainTest::cleanup() {
@@ -172,10 +173,10 @@ void MainTest::cleanup() {
 }
 
 void MainTest::startState() {
-    QCOMPARE(m_form->windowTitle(), QStringLiteral("ミツケタロウ Ver2.3"));
-    QCOMPARE(m_form->size(), QSize(331, 404));
-    QCOMPARE(m_form->minimumSize(), m_form->maximumSize());
-    QCOMPARE(QApplication::focusWidget(), m_form->Edit1);
+    QCOMPARE(Native(m_form)->windowTitle(), QStringLiteral("ミツケタロウ Ver2.3"));
+    QCOMPARE(Native(m_form)->size(), QSize(331, 404));
+    QCOMPARE(Native(m_form)->minimumSize(), Native(m_form)->maximumSize());
+    QCOMPARE(m_form->ActiveControl(), m_form->Edit1);
     QVERIFY(!m_form->Label6->Visible());
     QVERIFY(!m_form->Label8->Visible());
     QCOMPARE(m_form->StringGrid1->RowCount(), 1);
@@ -187,19 +188,19 @@ void MainTest::startState() {
     for (int col = 0; col < 4; ++col) {
         QCOMPARE(m_form->StringGrid1->ColWidths(col), widths[col]);
     }
-    QCOMPARE(m_form->Edit2->accessibleName(), QStringLiteral("銀行名"));
-    QCOMPARE(m_form->StringGrid1->accessibleName(), QStringLiteral("検索結果"));
+    QCOMPARE(Native(m_form->Edit2)->accessibleName(), QStringLiteral("銀行名"));
+    QCOMPARE(Native(m_form->StringGrid1)->accessibleName(), QStringLiteral("検索結果"));
 }
 
 void MainTest::tabVisitsTheFiveStops() {
-    const std::vector<QWidget*> cycle = {m_form->Edit2, m_form->Edit3, m_form->Edit4,
-                                         m_form->BitBtn2, m_form->Edit1};
-    for (QWidget* expected : cycle) {
+    const std::vector<TControl*> cycle = {m_form->Edit2, m_form->Edit3, m_form->Edit4,
+                                          m_form->BitBtn2, m_form->Edit1};
+    for (TControl* expected : cycle) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), expected);
+        QCOMPARE(m_form->ActiveControl(), expected);
     }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-    QCOMPARE(QApplication::focusWidget(), m_form->BitBtn2);
+    QCOMPARE(m_form->ActiveControl(), m_form->BitBtn2);
 }
 
 void MainTest::searchWithNoConditionsListsEveryRecord() {
@@ -211,9 +212,9 @@ void MainTest::searchWithNoConditionsListsEveryRecord() {
     QCOMPARE(Cell(1, 1), QStringLiteral("ﾐﾂﾋﾞｼﾕ-ｴﾌｼﾞｴｲ"));
     QCOMPARE(Cell(2, 2), QStringLiteral("221"));
     QCOMPARE(U(m_form->Label8->Caption()), QStringLiteral("3 件"));
-    QVERIFY(m_form->Label6->isVisible());
-    QVERIFY(m_form->Label8->isVisible());
-    QCOMPARE(QApplication::focusWidget(), m_form->BitBtn3);
+    QVERIFY(Native(m_form->Label6)->isVisible());
+    QVERIFY(Native(m_form->Label8)->isVisible());
+    QCOMPARE(m_form->ActiveControl(), m_form->BitBtn3);
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 }
 
@@ -247,8 +248,9 @@ void MainTest::missingFileIsReportedAfterTheClosingPart() {
     QCOMPARE(m_reports.size(), std::size_t{1});
     const Report& report = m_reports.front();
     QCOMPARE(report.dialog.kind, ShownDialog::Kind::Error);
-    QCOMPARE(report.dialog.caption, QStringLiteral("ミツケタロウ"));
-    QCOMPARE(report.dialog.text, QStringLiteral("ファイルが見つかりません."));
+    QCOMPARE(QString::fromStdString(report.dialog.caption), QStringLiteral("ミツケタロウ"));
+    QCOMPARE(QString::fromStdString(report.dialog.text),
+             QStringLiteral("ファイルが見つかりません."));
     QVERIFY(!report.cursorOverridden);
     QCOMPARE(report.countText, QStringLiteral("0 件"));
     QVERIFY(report.labelsVisible);
@@ -261,22 +263,23 @@ void MainTest::conversionFailureKeepsTheRowsBefore() {
         "0001,ﾐｽﾞﾎ,001,ﾎﾝﾃﾝ\r\n0002,ｴｲ,002,ﾎﾝﾃﾝ\r\n0003,ﾋﾞ-,\"003\",ﾎﾝﾃﾝ\r\n0004,ｼ-,004,ﾎﾝﾃﾝ\r\n");
     Search();
     QCOMPARE(m_reports.size(), std::size_t{1});
-    QCOMPARE(m_reports.front().dialog.text, QStringLiteral("'\"003\"' は整数ではありません."));
+    QCOMPARE(QString::fromStdString(m_reports.front().dialog.text),
+             QStringLiteral("'\"003\"' は整数ではありません."));
     QCOMPARE(m_reports.front().countText, QStringLiteral("2 件"));
     QCOMPARE(m_form->StringGrid1->RowCount(), 2);
     QCOMPARE(Cell(0, 1), QStringLiteral("0002"));
-    QCOMPARE(QApplication::focusWidget(), m_form->BitBtn3);
+    QCOMPARE(m_form->ActiveControl(), m_form->BitBtn3);
 }
 
 void MainTest::clearBeforeAnySearch() {
     m_form->Edit1->SetText("0001");
     m_form->Edit4->SetText(Sjis("ﾎﾝ"));
-    QTest::mouseClick(m_form->BitBtn3, Qt::LeftButton);
+    QTest::mouseClick(Native(m_form->BitBtn3), Qt::LeftButton);
     QCOMPARE(U(m_form->Edit1->Text()), QString());
     QCOMPARE(U(m_form->Edit4->Text()), QString());
     QVERIFY(!m_form->Label6->Visible());
     QVERIFY(!m_form->Label8->Visible());
-    QCOMPARE(QApplication::focusWidget(), m_form->Edit1);
+    QCOMPARE(m_form->ActiveControl(), m_form->Edit1);
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 }
 
@@ -284,7 +287,7 @@ void MainTest::clearAfterASearch() {
     m_form->Edit3->SetText("001");
     Search();
     QCOMPARE(m_form->StringGrid1->RowCount(), 1);
-    QTest::mouseClick(m_form->BitBtn3, Qt::LeftButton);
+    QTest::mouseClick(Native(m_form->BitBtn3), Qt::LeftButton);
     QCOMPARE(U(m_form->Edit3->Text()), QString());
     QCOMPARE(m_form->StringGrid1->RowCount(), 1);
     for (int col = 0; col < 4; ++col) {
@@ -292,7 +295,7 @@ void MainTest::clearAfterASearch() {
     }
     QCOMPARE(U(m_form->Label8->Caption()), QStringLiteral("0 件"));
     QVERIFY(m_form->Label8->Visible());
-    QCOMPARE(QApplication::focusWidget(), m_form->Edit1);
+    QCOMPARE(m_form->ActiveControl(), m_form->Edit1);
 }
 
 void MainTest::largeCountHasNoGrouping() {
@@ -313,20 +316,20 @@ void MainTest::largeCountHasNoGrouping() {
 }
 
 void MainTest::closeButtonClosesTheWindow() {
-    QTest::mouseClick(m_form->BitBtn1, Qt::LeftButton);
-    QVERIFY(!m_form->isVisible());
+    QTest::mouseClick(Native(m_form->BitBtn1), Qt::LeftButton);
+    QVERIFY(!m_form->Showing());
 }
 
 // The controls by tab order: 0-3 the edit boxes, 4 search, 5 clear, 6 close, 7 the grid.
-QWidget* MainTest::Control(int index) const {
+TControl* MainTest::Control(int index) const {
     return m_form->TabOrder().at(static_cast<std::size_t>(index));
 }
 
 // One key event per character, as a keyboard delivers them.
-void MainTest::TypeInto(QWidget* widget, const QString& text) {
+void MainTest::TypeInto(TControl* control, const QString& text) {
     for (const QChar c : text) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &press);
+        QApplication::sendEvent(Native(control), &press);
     }
 }
 
@@ -335,8 +338,8 @@ int MainTest::NoticesShown() const {
     for (const Report& report : m_reports) {
         if (report.dialog.kind == ShownDialog::Kind::Information) {
             ++notices;
-            if (report.dialog.caption != QStringLiteral("情報") ||
-                report.dialog.text !=
+            if (QString::fromStdString(report.dialog.caption) != QStringLiteral("情報") ||
+                QString::fromStdString(report.dialog.text) !=
                     QStringLiteral("このデータは実際には使用できませんのでご注意ください。")) {
                 return -1;
             }
@@ -347,21 +350,21 @@ int MainTest::NoticesShown() const {
 
 void MainTest::enterWalksToTheSearchButtonWhichSearches() {
     TypeInto(m_form->Edit1, QStringLiteral("0005"));
-    for (QWidget* next : {Control(1), Control(2), Control(3), Control(4)}) {
+    for (TControl* next : {Control(1), Control(2), Control(3), Control(4)}) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QTRY_COMPARE(QApplication::focusWidget(), next);
+        QTRY_COMPARE(m_form->ActiveControl(), next);
     }
     QCOMPARE(U(m_form->Edit1->Text()), QStringLiteral("0005"));
     QVERIFY(!m_form->Label8->Visible());
-    QTest::keyClick(m_form->BitBtn2, Qt::Key_Return);
+    QTest::keyClick(Native(m_form->BitBtn2), Qt::Key_Return);
     QCOMPARE(U(m_form->Label8->Caption()), QStringLiteral("1 件"));
     QCOMPARE(Cell(1, 0), QStringLiteral("ﾐﾂﾋﾞｼﾕ-ｴﾌｼﾞｴｲ"));
-    QCOMPARE(QApplication::focusWidget(), m_form->BitBtn3);
+    QCOMPARE(m_form->ActiveControl(), m_form->BitBtn3);
     // Enter right after a search presses the clear button.
-    QTest::keyClick(m_form->BitBtn3, Qt::Key_Return);
+    QTest::keyClick(Native(m_form->BitBtn3), Qt::Key_Return);
     QCOMPARE(U(m_form->Edit1->Text()), QString());
     QCOMPARE(Cell(1, 0), QString());
-    QCOMPARE(QApplication::focusWidget(), m_form->Edit1);
+    QCOMPARE(m_form->ActiveControl(), m_form->Edit1);
 }
 
 void MainTest::focusCharactersMoveAndAreSwallowed_data() {
@@ -382,12 +385,12 @@ void MainTest::focusCharactersMoveAndAreSwallowed() {
     QFETCH(int, from);
     QFETCH(QString, typed);
     QFETCH(int, to);
-    Control(from)->setFocus();
-    QCOMPARE(QApplication::focusWidget(), Control(from));
+    Native(Control(from))->setFocus();
+    QCOMPARE(m_form->ActiveControl(), Control(from));
     TypeInto(Control(from), typed);
-    QTRY_COMPARE(QApplication::focusWidget(), Control(to));
+    QTRY_COMPARE(m_form->ActiveControl(), Control(to));
     for (TEdit* edit : {m_form->Edit1, m_form->Edit2, m_form->Edit3, m_form->Edit4}) {
-        QCOMPARE(edit->text(), QString());
+        QCOMPARE(Native(edit)->text(), QString());
     }
     QVERIFY(!m_form->Label8->Visible());
 }
@@ -411,11 +414,11 @@ void MainTest::focusCharactersResolvePendingRomajiAndMove() {
     QFETCH(QString, typed);
     QFETCH(int, to);
     QFETCH(QString, kept);
-    auto* box = qobject_cast<TEdit*>(Control(from));
-    box->setFocus();
+    auto* box = dynamic_cast<TEdit*>(Control(from));
+    Native(box)->setFocus();
     TypeInto(box, typed);
-    QTRY_COMPARE(QApplication::focusWidget(), Control(to));
-    QCOMPARE(box->text(), kept);
+    QTRY_COMPARE(m_form->ActiveControl(), Control(to));
+    QCOMPARE(Native(box)->text(), kept);
     QCOMPARE(U(box->Text()), kept);
 }
 
@@ -458,87 +461,87 @@ void MainTest::typedNamesFindWhatTheirHalfWidthSpellingFinds() {
         }
         return found;
     };
-    auto* edit = qobject_cast<TEdit*>(Control(box));
+    auto* edit = dynamic_cast<TEdit*>(Control(box));
     edit->SetText(Sjis(halfWidth.toStdString()));
     Search();
     const QStringList expected = rows();
     QVERIFY(!Cell(0, 0).isEmpty());
 
     m_form->BitBtn3Click(nullptr);
-    edit->setFocus();
+    Native(edit)->setFocus();
     TypeInto(edit, typed);
     if (!commit.isEmpty()) {
         QInputMethodEvent committed;
         committed.setCommitString(commit);
-        QApplication::sendEvent(edit, &committed);
+        QApplication::sendEvent(Native(edit), &committed);
     }
     // The search reads the box while it still has the focus: pending letters resolve on reading.
-    QCOMPARE(QApplication::focusWidget(), edit);
+    QCOMPARE(m_form->ActiveControl(), edit);
     m_form->BitBtn2Click(nullptr);
     QCOMPARE(rows(), expected);
 }
 
 void MainTest::codeBoxesTakeNoConversion() {
     for (TEdit* box : {m_form->Edit1, m_form->Edit3}) {
-        box->setFocus();
+        Native(box)->setFocus();
         TypeInto(box, QStringLiteral("ka1"));
-        QCOMPARE(box->text(), QStringLiteral("ka1"));
-        QCOMPARE(box->testAttribute(Qt::WA_InputMethodEnabled), false);
+        QCOMPARE(Native(box)->text(), QStringLiteral("ka1"));
+        QCOMPARE(Native(box)->testAttribute(Qt::WA_InputMethodEnabled), false);
     }
     for (TEdit* box : {m_form->Edit2, m_form->Edit4}) {
-        QCOMPARE(box->testAttribute(Qt::WA_InputMethodEnabled), true);
+        QCOMPARE(Native(box)->testAttribute(Qt::WA_InputMethodEnabled), true);
     }
 }
 
 void MainTest::shiftEnterOnTheSearchButtonMovesOn() {
-    m_form->BitBtn2->setFocus();
-    QTest::keyClick(m_form->BitBtn2, Qt::Key_Return, Qt::ShiftModifier);
-    QTRY_COMPARE(QApplication::focusWidget(), m_form->Edit1);
+    Native(m_form->BitBtn2)->setFocus();
+    QTest::keyClick(Native(m_form->BitBtn2), Qt::Key_Return, Qt::ShiftModifier);
+    QTRY_COMPARE(m_form->ActiveControl(), m_form->Edit1);
     QVERIFY(!m_form->Label8->Visible());
 }
 
 // A keyboard user sees where the next Enter goes: on the search button after Enter walked there,
 // on the clear button after a search, even one started with the mouse.
 void MainTest::focusMarkShowsAfterEnterAndAfterASearch() {
-    m_form->setAttribute(Qt::WA_KeyboardFocusChange, false);
-    for (QWidget* next : {Control(1), Control(2), Control(3), Control(4)}) {
+    Native(m_form)->setAttribute(Qt::WA_KeyboardFocusChange, false);
+    for (TControl* next : {Control(1), Control(2), Control(3), Control(4)}) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QTRY_COMPARE(QApplication::focusWidget(), next);
+        QTRY_COMPARE(m_form->ActiveControl(), next);
     }
-    QVERIFY(FocusMarkShown(m_form->BitBtn2));
-    m_form->setAttribute(Qt::WA_KeyboardFocusChange, false);
+    QVERIFY(FocusMarkShown(Native(m_form->BitBtn2)));
+    Native(m_form)->setAttribute(Qt::WA_KeyboardFocusChange, false);
     Search();
-    QCOMPARE(QApplication::focusWidget(), m_form->BitBtn3);
-    QVERIFY(FocusMarkShown(m_form->BitBtn3));
+    QCOMPARE(m_form->ActiveControl(), m_form->BitBtn3);
+    QVERIFY(FocusMarkShown(Native(m_form->BitBtn3)));
 }
 
 void MainTest::keyboardFocusSelectsTheTextAndAClickDoesNot() {
     m_form->Edit2->SetText(Sjis("ﾐｽﾞﾎ"));
     m_form->Edit3->SetText("001");
-    QTest::keyClick(m_form->Edit1, Qt::Key_Return);
-    QTRY_COMPARE(QApplication::focusWidget(), m_form->Edit2);
-    QCOMPARE(m_form->Edit2->selectedText(), QStringLiteral("ﾐｽﾞﾎ"));
+    QTest::keyClick(Native(m_form->Edit1), Qt::Key_Return);
+    QTRY_COMPARE(m_form->ActiveControl(), m_form->Edit2);
+    QCOMPARE(Native(m_form->Edit2)->selectedText(), QStringLiteral("ﾐｽﾞﾎ"));
     // Typing now replaces the condition.
     TypeInto(m_form->Edit2, QStringLiteral("ﾘ"));
-    QCOMPARE(m_form->Edit2->text(), QStringLiteral("ﾘ"));
-    QTest::mouseClick(m_form->Edit3, Qt::LeftButton);
-    QCOMPARE(QApplication::focusWidget(), m_form->Edit3);
-    QCOMPARE(m_form->Edit3->selectedText(), QString());
+    QCOMPARE(Native(m_form->Edit2)->text(), QStringLiteral("ﾘ"));
+    QTest::mouseClick(Native(m_form->Edit3), Qt::LeftButton);
+    QCOMPARE(m_form->ActiveControl(), m_form->Edit3);
+    QCOMPARE(Native(m_form->Edit3)->selectedText(), QString());
 }
 
 void MainTest::arrowsMoveTheCaretInABoxAndTheFocusOnAButton() {
     TypeInto(m_form->Edit1, QStringLiteral("0001"));
-    QTest::keyClick(m_form->Edit1, Qt::Key_Left);
-    QTest::keyClick(m_form->Edit1, Qt::Key_Left);
-    QCOMPARE(m_form->Edit1->cursorPosition(), 2);
-    QTest::keyClick(m_form->Edit1, Qt::Key_Right);
-    QCOMPARE(m_form->Edit1->cursorPosition(), 3);
-    QCOMPARE(QApplication::focusWidget(), m_form->Edit1);
+    QTest::keyClick(Native(m_form->Edit1), Qt::Key_Left);
+    QTest::keyClick(Native(m_form->Edit1), Qt::Key_Left);
+    QCOMPARE(Native(m_form->Edit1)->cursorPosition(), 2);
+    QTest::keyClick(Native(m_form->Edit1), Qt::Key_Right);
+    QCOMPARE(Native(m_form->Edit1)->cursorPosition(), 3);
+    QCOMPARE(m_form->ActiveControl(), m_form->Edit1);
 
     struct Step {
-        QWidget* from;
+        TControl* from;
         Qt::Key key;
-        QWidget* to;
+        TControl* to;
     };
     const Step steps[] = {
         {m_form->BitBtn2, Qt::Key_Right, m_form->BitBtn3},  // no tab stop, still a step
@@ -548,9 +551,9 @@ void MainTest::arrowsMoveTheCaretInABoxAndTheFocusOnAButton() {
         {m_form->BitBtn2, Qt::Key_Up, m_form->Edit4},
     };
     for (const Step& step : steps) {
-        step.from->setFocus();
-        QTest::keyClick(step.from, step.key);
-        QCOMPARE(QApplication::focusWidget(), step.to);
+        Native(step.from)->setFocus();
+        QTest::keyClick(Native(step.from), step.key);
+        QCOMPARE(m_form->ActiveControl(), step.to);
     }
 }
 
@@ -570,46 +573,47 @@ void MainTest::letterCOnAButtonCloses() {
     const fs::path target = DataFilePath();
     fs::copy_file(SHIPPED_SAMPLE, target, fs::copy_options::overwrite_existing);
     StampAsSample(target);
-    Control(button)->setFocus();
-    QTest::keyClick(Control(button), letter);
-    QVERIFY(!m_form->isVisible());
+    Native(Control(button))->setFocus();
+    QTest::keyClick(Native(Control(button)), letter);
+    QVERIFY(!m_form->Showing());
     QCOMPARE(NoticesShown(), 1);
 }
 
 void MainTest::altCClosesFromAnEditBox() {
     TypeInto(m_form->Edit1, QStringLiteral("c"));
-    QCOMPARE(m_form->Edit1->text(), QStringLiteral("c"));
-    QVERIFY(m_form->isVisible());
-    QTest::keyClick(m_form->Edit1, Qt::Key_C, Qt::AltModifier);
-    QTRY_VERIFY(!m_form->isVisible());
+    QCOMPARE(Native(m_form->Edit1)->text(), QStringLiteral("c"));
+    QVERIFY(m_form->Showing());
+    QTest::keyClick(Native(m_form->Edit1), Qt::Key_C, Qt::AltModifier);
+    QTRY_VERIFY(!m_form->Showing());
 }
 
 void MainTest::creditLineShowsAHandWhileHovered() {
-    QCOMPARE(m_form->Label7->toolTip(), QStringLiteral("作者ホームページを表示します"));
-    QTest::mouseMove(m_form->Label7, QPoint(10, 5));
+    QCOMPARE(Native(m_form->Label7)->toolTip(), QStringLiteral("作者ホームページを表示します"));
+    QTest::mouseMove(Native(m_form->Label7), QPoint(10, 5));
     QTRY_VERIFY(QGuiApplication::overrideCursor() != nullptr);
     QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::PointingHandCursor);
     QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(m_form->Label7, &leave);
+    QApplication::sendEvent(Native(m_form->Label7), &leave);
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     // Leaving the window itself resets the cursor as well.
     Screen->SetCursor(crHandPoint);
-    QApplication::sendEvent(m_form, &leave);
+    QApplication::sendEvent(Native(m_form), &leave);
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 }
 
 void MainTest::creditLineOpensTheHomePageAndIgnoresFailure() {
-    std::vector<QUrl> opened;
-    SetOpenUrlHook([&](const QUrl& url) {
+    std::vector<std::string> opened;
+    SetOpenUrlHook([&](const std::string& url) {
         opened.push_back(url);
         return false;  // the desktop could not open it
     });
-    QTest::mouseClick(m_form->Label7, Qt::LeftButton, Qt::NoModifier, QPoint(10, 5));
+    QTest::mouseClick(Native(m_form->Label7), Qt::LeftButton, Qt::NoModifier, QPoint(10, 5));
     SetOpenUrlHook({});
     QCOMPARE(opened.size(), std::size_t{1});
-    QCOMPARE(opened[0], QUrl(QString::fromStdString(MakerHomePage())));
+    QCOMPARE(QUrl(QString::fromStdString(opened[0])),
+             QUrl(QString::fromStdString(MakerHomePage())));
     QCOMPARE(m_reports.size(), std::size_t{0});
-    QVERIFY(m_form->isVisible());
+    QVERIFY(m_form->Showing());
 }
 
 void MainTest::shippedSampleBringsTheNoticeWhereItsStampIsLocal_data() {
@@ -637,7 +641,7 @@ void MainTest::shippedSampleBringsTheNoticeWhereItsStampIsLocal() {
         QVERIFY(clockAsJapan);
     }
     QCOMPARE(FileAge(SHIPPED_SAMPLE) == SampleDataStamp, clockAsJapan);
-    m_form->close();
+    m_form->Close();
     QCOMPARE(NoticesShown(), clockAsJapan ? 1 : 0);
 }
 
@@ -683,11 +687,11 @@ void MainTest::closingNoticeOnlyForTheSampleStamp() {
         fs::create_directory(target);
     }
     // Once at each close: the close button, then the window's own close after showing it again.
-    QTest::mouseClick(m_form->BitBtn1, Qt::LeftButton);
-    QVERIFY(!m_form->isVisible());
-    m_form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_form));
-    m_form->close();
+    QTest::mouseClick(Native(m_form->BitBtn1), Qt::LeftButton);
+    QVERIFY(!m_form->Showing());
+    m_form->Show();
+    QVERIFY(QTest::qWaitForWindowExposed(Native(m_form)));
+    m_form->Close();
     QCOMPARE(NoticesShown(), notices);
     fs::remove_all(target);
 }

@@ -39,7 +39,6 @@ void StartUpTest::convertingNeedsNoFileDescriptor() {
     rlimit none = saved;
     none.rlim_cur = static_cast<rlim_t>(lowestFree);
     QCOMPARE(::setrlimit(RLIMIT_NOFILE, &none), 0);
-    PrepareCp932();
     const std::string cp932 = Utf8ToCp932("ミツケタロウ ｼﾝｼﾞﾕｸ");
     const std::string utf8 = Cp932ToUtf8(cp932);
     const int opened = ::open("/dev/null", O_RDONLY);
@@ -60,10 +59,10 @@ void StartUpTest::aTextCp932CannotHoldStopsStartUpWithAReason() {
     QVERIFY(!prepared);
     QCOMPARE(shown.size(), std::size_t{1});
     QCOMPARE(shown[0].kind, ShownDialog::Kind::Error);
-    QCOMPARE(shown[0].caption, QStringLiteral("ミツケタロウ"));
-    QVERIFY2(shown[0].text.startsWith(QStringLiteral("ミツケタロウを起動できません。\n")),
-             qPrintable(shown[0].text));
-    QVERIFY2(shown[0].text.contains(QStringLiteral("U+1F600")), qPrintable(shown[0].text));
+    QCOMPARE(QString::fromStdString(shown[0].caption), QStringLiteral("ミツケタロウ"));
+    const QString text = QString::fromStdString(shown[0].text);
+    QVERIFY2(text.startsWith(QStringLiteral("ミツケタロウを起動できません。\n")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("U+1F600")), qPrintable(text));
 }
 
 QTEST_MAIN(StartUpTest)

@@ -1,4 +1,4 @@
-#include "platform/KanaInput.h"
+#include "platform/qt/KanaInput.h"
 
 #include <QCoreApplication>
 #include <QInputMethodEvent>
@@ -6,7 +6,7 @@
 #include <QTextCharFormat>
 #include <QValidator>
 
-#include "platform/QtText.h"
+#include "platform/qt/QtText.h"
 #include "text/Romaji.h"
 
 namespace {

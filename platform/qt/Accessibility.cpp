@@ -6,6 +6,7 @@
 
 #include "platform/Controls.h"
 #include "platform/Forms.h"
+#include "platform/qt/Widgets.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ private:
 
 class LinkAccessible : public QAccessibleWidget {
 public:
-    explicit LinkAccessible(TLabel* label) : QAccessibleWidget(label, QAccessible::Link) {}
+    explicit LinkAccessible(LabelWidget* label) : QAccessibleWidget(label, QAccessible::Link) {}
 
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Name) {
@@ -142,8 +143,8 @@ public:
             QAccessibleWidget::doAction(actionName);
             return;
         }
-        TLabel* label = Label();
-        if (label->isEnabled() && label->OnClick) {
+        TLabel* label = Label()->Label();
+        if (Label()->isEnabled() && label->OnClick) {
             Dispatch([label] { label->OnClick(label); });
         }
     }
@@ -153,7 +154,7 @@ public:
     }
 
 private:
-    TLabel* Label() const { return static_cast<TLabel*>(widget()); }
+    LabelWidget* Label() const { return static_cast<LabelWidget*>(widget()); }
 };
 
 QAccessibleInterface* LayerFactory(const QString&, QObject* object) {
@@ -172,7 +173,7 @@ QAccessibleInterface* LayerFactory(const QString&, QObject* object) {
             }
             break;
         case Kind::Link:
-            if (auto* label = qobject_cast<TLabel*>(object)) {
+            if (auto* label = dynamic_cast<LabelWidget*>(object)) {
                 return new LinkAccessible(label);
             }
             break;
@@ -205,15 +206,16 @@ void ExposeAsWindow(QWidget* form) {
     Mark(form, Kind::Window);
 }
 
-void ExposeAsStatus(QLabel* label) {
-    if (!WatcherOf(label)) {
-        new StatusWatcher(label);
+void ExposeAsStatus(TLabel* label) {
+    auto* widget = static_cast<QLabel*>(WidgetOf(label));
+    if (!WatcherOf(widget)) {
+        new StatusWatcher(widget);
     }
-    Mark(label, Kind::Status);
+    Mark(widget, Kind::Status);
 }
 
 void ExposeAsLink(TLabel* label) {
-    Mark(label, Kind::Link);
+    Mark(WidgetOf(label), Kind::Link);
 }
 
 void CaptionSet(QLabel* label, bool textChanged) {

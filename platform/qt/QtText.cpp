@@ -1,4 +1,4 @@
-#include "platform/QtText.h"
+#include "platform/qt/QtText.h"
 
 #include "text/Cp932.h"
 
