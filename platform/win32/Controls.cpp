@@ -462,6 +462,7 @@ void TShape::SetBrushColor(TColor color) {
 TEdit::TEdit(TForm* parent) : TControl(parent, std::make_unique<EditPeer>(this)) {
     MakeControlWindow(this, parent, L"EDIT", WS_VISIBLE | ES_AUTOHSCROLL | ES_LEFT,
                       WS_EX_CLIENTEDGE);
+    SetTabStop(true);
 }
 
 std::string TEdit::Text() const {
@@ -605,6 +606,7 @@ bool HandleEditMessage(TEdit* edit, UINT message, WPARAM wParam, LPARAM lParam, 
 
 TBitBtn::TBitBtn(TForm* parent) : TControl(parent, std::make_unique<ButtonPeer>(this)) {
     MakeControlWindow(this, parent, L"BUTTON", WS_VISIBLE | BS_PUSHBUTTON, 0);
+    SetTabStop(true);
 }
 
 void TBitBtn::SetCaption(const std::string& caption) {

@@ -174,6 +174,7 @@ TStringGrid::TStringGrid(TForm* parent)
     ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
     SyncColumns(this);
     ListView_SetItemCountEx(list, m_rowCount, 0);
+    SetTabStop(true);
 }
 
 void TStringGrid::ShowRowCount(int rows) {
