@@ -21,6 +21,12 @@ reference=("$@")
 source "$(dirname "${BASH_SOURCE[0]}")/Common.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/Wine.sh"
 mkdir -p "$shots"
+# A failure leaves a picture of the screen as it was.
+fail() {
+    import -window root "$shots/win32-failed.png" 2>/dev/null || true
+    echo "FAIL: $*" >&2
+    exit 1
+}
 scratch_dir work "$(dirname "$shots")" win32-e2e
 app_pid=
 
@@ -52,7 +58,8 @@ control_at() { window_dump | awk -F'\t' -v at="$1" 'index($3, at ",") == 1'; }
 # Which control has the focus, by its place ("10,32"), or nothing.
 focus_at() { window_dump | awk -F'\t' '$4 ~ /f/ { split($3, p, ","); print p[1] "," p[2] }'; }
 text_at() { control_at "$1" | cut -f2; }
-count_text() { text_at 88,18; }
+# The count label grows to the left when its text needs more room, so it is found by its text.
+count_text() { window_dump | awk -F'\t' '$1 == "Static" && $2 ~ / 件$/ { print $2 }'; }
 grid_rows() { window_dump | awk -F'\t' '$1 == "SysListView32" { sub(/^rows=/, "", $5); split($5, r, " "); print r[1] }'; }
 wait_focus() { wait_for -t 10 test "$(focus_at)" = "$1"; }
 
@@ -61,7 +68,7 @@ wid=$(timeout 20 xdotool search --sync --onlyvisible --name "^$caption\$" | head
     fail "X has no window named $caption"
 geometry=$(xdotool getwindowgeometry "$wid" | sed -n 's/ *Geometry: //p')
 [ "$geometry" = "331x404" ] || fail "window is $geometry, not 331x404"
-header=$(window_dump | head -n 1)
+header=$(window_dump | sed -n 1p)
 [ "$(cut -f2,3 <<<"$header")" = "$caption"$'\t'331x404 ] || fail "the window reads as: $header"
 want_controls=$(cat <<'EOF'
 Static	検索条件入力	10,16
@@ -178,20 +185,23 @@ search_case none '' '' ''
 [ "$(grid_rows)" = "$(count_text | cut -d' ' -f1)" ] || fail "every row: the grid and the count differ"
 alive
 
-# The credit line opens the about page beside the program, in the folder named in Japanese.
+# The credit line opens the about page beside the program, in the folder named in Japanese: the
+# shell hands it to Wine's browser, which gives the desktop's opener its file address.
 xdotool mousemove --window "$wid" 120 398 click 1
 wait_for test -s "$work/opened" || fail "the credit line opened nothing"
-grep -qF "ミツケタロウ 試験/about.html" "$work/opened" ||
-    fail "the credit line opened \"$(cat "$work/opened")\", not the about page beside the program"
+opened=$(python3 -c 'import sys, urllib.parse; print(urllib.parse.unquote(sys.stdin.read().strip()))' \
+    <"$work/opened")
+[ "$opened" = "file://$folder/about.html" ] ||
+    fail "the credit line opened \"$opened\", not the about page beside the program"
 alive
 
 # A line whose bank code is no integer: the error box, captioned with the application title.
-printf '%s\r\n' '0001,ﾐｽﾞﾎ,001,ﾄｳｷﾖｳｴｲｷﾞﾖｳﾌﾞ' 'x1,ﾐｽﾞﾎ,002,ﾎﾝﾃﾝ' |
+printf '%s\r\n' '0001,ﾐｽﾞﾎ,001,ﾄｳｷﾖｳｴｲｷﾞﾖｳﾌﾞ' '1a,ﾐｽﾞﾎ,002,ﾎﾝﾃﾝ' |
     iconv -f UTF-8 -t CP932 >"$folder/BankData.csv"
 xdotool mousemove --window "$wid" 173 16 click 1
 probe wait 'ミツケタロウ' 10 >/dev/null || fail "no error box for a bad line"
 box=$(probe dump 'ミツケタロウ')
-grep -qF "'x1' は整数ではありません." <<<"$box" || fail "the error box reads: $box"
+grep -qF "'1a' は整数ではありません." <<<"$box" || fail "the error box reads: $box"
 box_id=$(timeout 10 xdotool search --sync --onlyvisible --name '^ミツケタロウ$' | head -n 1)
 import -window "$box_id" "$shots/win32-error-box.png"
 [ "$(count_text)" = "1 件" ] || fail "the row before the bad line is not counted: $(count_text)"
