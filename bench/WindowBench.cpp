@@ -270,7 +270,7 @@ void WindowBench::everyRow() {
     std::printf(
         "WINDOW %s: %d rows, file %.1f MB, best of %d runs\n"
         "  RunSearch alone      %9.1f ms, peak %.1f MB above before\n"
-        "  RunSearch into cells %9.1f ms\n"
+        "  RunSearch into the row store %9.1f ms\n"
         "  click to handler end %9.1f ms (%.2fx RunSearch alone; target at most 1.5x)\n"
         "  click to first paint %9.1f ms (%.2fx)\n"
         "  peak above idle window %.1f MB (%.2fx the file; target for 100 times over at most "

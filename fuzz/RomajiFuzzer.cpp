@@ -1,11 +1,14 @@
 // The romaji conversion of the name boxes and the search tool on arbitrary text: no crash;
-// resolved kana never change when more letters follow; whatever CP932 can hold going in, the
-// conversion gives text CP932 can hold, so the search can take it as a condition.
+// resolved kana never change when more letters follow; whatever goes into a box is text CP932
+// can hold, so the search can take it as a condition; a name typed one character at a time ends
+// as the same text as in one piece, so the window and the tool agree; the reading of capitals
+// is kana the search can take.
 
 #include <cstdint>
 #include <string>
 
 #include "fuzz/FuzzInput.h"
+#include "text/ConditionInput.h"
 #include "text/Cp932.h"
 #include "text/Romaji.h"
 
@@ -49,10 +52,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FuzzFailure("finishing changed the resolved kana or left text CP932 cannot hold");
     }
 
-    if (IsValidUtf8(text) && FitsCp932(text)) {
-        for (const std::string& converted : {ToNameKana(text), ConvertNameInput(text)}) {
-            if (!IsValidUtf8(converted) || !FitsCp932(converted)) {
-                FuzzFailure("a name that CP932 held before the conversion no longer fits");
+    for (const ConditionKind kind : {ConditionKind::Code, ConditionKind::Name}) {
+        for (const EntryWay way : {EntryWay::Typed, EntryWay::Pasted}) {
+            const EnteredText entered = EnterText(kind, text, {}, way);
+            if (!IsValidUtf8(entered.text) || !FitsCp932(entered.text)) {
+                FuzzFailure("entered text the search cannot take");
+            }
+        }
+    }
+    if (IsValidUtf8(text) && !HoldsKanji(text) && text.size() < 400) {
+        const EnteredText whole = EnterText(ConditionKind::Name, text, {}, EntryWay::Typed);
+        NameTyping typing;
+        std::string box;
+        for (std::size_t i = 0; i < text.size();) {
+            const std::size_t start = i;
+            NextCodePoint(text, i);
+            box += typing.Type(text.substr(start, i - start), box).text;
+        }
+        box += typing.Finish();
+        if (box != whole.text) {
+            FuzzFailure("typed one character at a time, a name ends otherwise than whole");
+        }
+        if (const auto reading = CapitalsAsKana(Utf8ToCp932(whole.text))) {
+            if (!IsValidUtf8(Cp932ToUtf8(*reading))) {
+                FuzzFailure("the reading of capitals is no text");
             }
         }
     }

@@ -65,6 +65,40 @@ void CopyText(char* to, std::string_view text) {
     }
 }
 
+// Chunks of rows dropped, kept for the next rows, two at most: a search of the shipped directory
+// fits in them, and writing into memory touched before costs no page faults, which are a good
+// part of what storing a first search's rows takes. The grid lives on the window's thread only.
+constexpr std::size_t MaxSpareChunks = 2;
+
+std::vector<std::unique_ptr<char[]>>& SpareChunks() {
+    // Never destroyed: a store may go after the program's other statics.
+    static auto* const spare = new std::vector<std::unique_ptr<char[]>>;
+    return *spare;
+}
+
+std::unique_ptr<char[]> TakeChunk() {
+    std::vector<std::unique_ptr<char[]>>& spare = SpareChunks();
+    if (spare.empty()) {
+        // Left uninitialised: pages cost memory only once records are written into them.
+        return std::unique_ptr<char[]>(new char[ChunkSize]);
+    }
+    std::unique_ptr<char[]> chunk = std::move(spare.back());
+    spare.pop_back();
+    return chunk;
+}
+
+// Keeps the first chunks for later rows and frees the rest.
+void DropChunks(std::vector<std::unique_ptr<char[]>>& chunks) {
+    std::vector<std::unique_ptr<char[]>>& spare = SpareChunks();
+    for (std::unique_ptr<char[]>& chunk : chunks) {
+        if (spare.size() < MaxSpareChunks) {
+            spare.push_back(std::move(chunk));
+        }
+    }
+    chunks.clear();
+    chunks.shrink_to_fit();
+}
+
 // Gives freed memory back to the system: the allocator keeps large freed blocks for reuse, which
 // would leave an emptied grid holding what its rows took.
 void ReturnFreedMemory() {
@@ -77,7 +111,9 @@ void ReturnFreedMemory() {
 
 GridRows::GridRows(int columns) : m_columns(std::max(columns, 1)) {}
 
-GridRows::~GridRows() = default;
+GridRows::~GridRows() {
+    DropChunks(m_chunks);
+}
 
 void GridRows::SetColumns(int columns) {
     Clear();
@@ -95,8 +131,7 @@ char* GridRows::NewRecord(std::size_t size, Place& place) {
     if (size <= MaxChunkedRecord) {
         if (m_chunks.empty() || m_lastChunkUsed + size > ChunkSize) {
             if (m_chunks.size() < MaxChunks) {
-                // Left uninitialised: pages cost memory only once records are written into them.
-                m_chunks.emplace_back(new char[ChunkSize]);
+                m_chunks.push_back(TakeChunk());
                 m_lastChunkUsed = 0;
             }
         }
@@ -115,12 +150,10 @@ char* GridRows::NewRecord(std::size_t size, Place& place) {
     return m_large.back().data();
 }
 
-void GridRows::PushPlace(Place place) {
-    if ((m_size & (IndexBlock - 1)) == 0 && (m_size >> IndexBits) == m_index.size()) {
+void GridRows::AddIndexBlock() {
+    if ((m_size >> IndexBits) == m_index.size()) {
         m_index.emplace_back(new Place[IndexBlock]);
     }
-    PlaceOf(m_size) = place;
-    ++m_size;
 }
 
 void GridRows::Append(std::span<const std::string_view> texts) {
@@ -131,13 +164,23 @@ void GridRows::Append(std::span<const std::string_view> texts) {
         size += LengthSize(texts[col].size()) + texts[col].size();
     }
     Place place = 0;
-    char* at = NewRecord(size, place);
+    char* at = nullptr;
+    // A search's rows, one after the other, go at the end of the last chunk.
+    if (!m_chunks.empty() && m_lastChunkUsed + size <= ChunkSize && size <= MaxChunkedRecord) {
+        place = static_cast<Place>(((m_chunks.size() - 1) << ChunkBits) | m_lastChunkUsed);
+        at = m_chunks.back().get() + m_lastChunkUsed;
+        m_lastChunkUsed += size;
+    } else {
+        at = NewRecord(size, place);
+    }
     for (std::size_t col = 0; col < given; ++col) {
         at = WriteLength(at, texts[col].size());
         CopyText(at, texts[col]);
         at += texts[col].size();
     }
-    std::memset(at, 0, columns - given);
+    for (std::size_t col = given; col < columns; ++col) {
+        *at++ = '\0';
+    }
     PushPlace(place);
 }
 
@@ -199,8 +242,7 @@ void GridRows::Clear() {
     const bool large = m_chunks.size() + m_large.size() >= 8;
     m_index.clear();
     m_index.shrink_to_fit();
-    m_chunks.clear();
-    m_chunks.shrink_to_fit();
+    DropChunks(m_chunks);
     m_large.clear();
     m_large.shrink_to_fit();
     m_lastChunkUsed = 0;

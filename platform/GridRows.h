@@ -55,7 +55,15 @@ private:
     // starts, the row's place set.
     char* NewRecord(std::size_t size, Place& place);
     // Adds place as the next row's.
-    void PushPlace(Place place);
+    void PushPlace(Place place) {
+        if ((m_size & (IndexBlock - 1)) == 0) {
+            AddIndexBlock();
+        }
+        PlaceOf(m_size) = place;
+        ++m_size;
+    }
+    // Makes room in the index for the row after the last, when it starts a block.
+    void AddIndexBlock();
     // The place of row.
     Place& PlaceOf(std::size_t row) const {
         return m_index[row >> IndexBits][row & (IndexBlock - 1)];

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test twice: a normal build, then one with AddressSanitizer and
-# UndefinedBehaviorSanitizer. Installs missing Debian packages first.
+# UndefinedBehaviorSanitizer; then the Windows programs, cross-built, with their tests under Wine.
+# Installs missing Debian packages first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,6 +23,7 @@ if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
     mapfile -t sources < <(git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h')
 else
     mapfile -t sources < <(find . -path ./build -prune -o -path ./build-asan -prune -o -path ./build-fuzz -prune -o \
+        -path ./build-win -prune -o \
         \( -name '*.cpp' -o -name '*.h' \) -type f -print)
 fi
 clang-format-14 --dry-run --Werror "${sources[@]}"
@@ -52,5 +54,7 @@ echo "== Sanitizer build =="
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
 run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DMITSUKETAROU_SANITIZE=ON
+echo "== Windows build (MinGW-w64, tests under Wine) =="
+bash scripts/test-windows.sh
 echo "== Fuzzers (a short bounded run each) =="
 bash fuzz/run.sh "${MITSUKETAROU_FUZZ_SECONDS:-25}"

@@ -1,11 +1,9 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
+#include <memory>
 #include <string>
 #include <string_view>
-
-#include "search/ReadLease.h"
 
 /// The byte that divides a directory line into fields.
 inline constexpr char FieldSeparator = ',';
@@ -14,7 +12,8 @@ inline constexpr char FieldSeparator = ',';
 inline constexpr std::string_view DataFileName = "BankData.csv";
 
 /// Full path of the directory file: the running executable's folder followed by DataFileName.
-/// Empty when the executable's path cannot be found.
+/// Empty when the executable's path cannot be found. Paths are the system's bytes on Linux and
+/// UTF-8 on Windows.
 std::string DataFilePath();
 
 /// The index-th field of line divided at separator (from 0); empty when the line has no such
@@ -24,7 +23,8 @@ std::string_view ExtractField(std::string_view line, char separator, int index);
 /// Fields 0 to count - 1 of line in one pass, each exactly as ExtractField gives it.
 void ExtractFields(std::string_view line, char separator, std::string_view* fields, int count);
 
-/// The directory file, open for reading under a read lease. A record ends at CR (with one LF right
+/// The directory file, open for reading with writers kept out (a read lease on Linux, a share
+/// mode that lets others only read on Windows). A record ends at CR (with one LF right
 /// after it belonging to the line end); a lone LF is data; Ctrl-Z ends the data. The reader that
 /// divides the bytes into records is ScanMatchingLines.
 class DataFile {
@@ -32,8 +32,8 @@ public:
     /// Block size of the reads; memory use is one block plus the longest line.
     static constexpr std::size_t DefaultBlockSize = 64 * 1024;
 
-    /// Opens path for reading and holds a read lease on it until it is closed. Throws SearchError
-    /// when it cannot be opened, is not a regular file or is open for writing elsewhere.
+    /// Opens path for reading and keeps writers out until it is closed. Throws SearchError when it
+    /// cannot be opened, is not a regular file or is open for writing elsewhere.
     explicit DataFile(const std::string& path);
     ~DataFile();
     DataFile(const DataFile&) = delete;
@@ -44,7 +44,9 @@ public:
     std::size_t ReadBytes(char* buffer, std::size_t size);
 
 private:
+    // The open file as the system holds it (DataFilePosix.cpp, DataFileWin32.cpp).
+    struct SystemFile;
+
     std::string m_path;
-    int m_fd = -1;
-    std::optional<ReadLease> m_lease;
+    std::unique_ptr<SystemFile> m_file;
 };

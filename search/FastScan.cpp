@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "search/ByteSearch.h"
+#include "text/ByteSearch.h"
 
 namespace {
 
@@ -100,7 +100,7 @@ const char* FindCr(const char* begin, const char* end) {
 }
 
 const char* FindLastCr(const char* begin, const char* end) {
-    return static_cast<const char*>(::memrchr(begin, CarriageReturn, end - begin));
+    return FindLastByte(begin, end, CarriageReturn);
 }
 
 // The scan of the complete lines of one buffer: [begin, end) starts a line and ends with a CR.

@@ -14,5 +14,9 @@ enum class IoError {
 /// The user's message (CP932) for one of the reader's failures.
 std::string IoErrorMessage(IoError error);
 
-/// The user's message (CP932) for a system call on path that failed with errno err.
+/// "I/O エラー (n)" (CP932) for failure number n.
+std::string NumberedIoErrorMessage(int number);
+
+/// The user's message (CP932) for a system call on path that failed with err: errno on Linux,
+/// the system error code (GetLastError) on Windows.
 std::string SystemErrorMessage(int err, const std::string& path);

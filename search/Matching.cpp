@@ -1,7 +1,7 @@
 #include "search/Matching.h"
 
-#include "search/ByteSearch.h"
 #include "search/DataFile.h"
+#include "text/ByteSearch.h"
 
 namespace {
 

@@ -73,6 +73,10 @@ std::string Utf8ToCp932(std::string_view utf8) {
     return out;
 }
 
+bool Cp932Holds(char32_t c) {
+    return c < 0x10000 && GetTables().encode[c] != NoCp932;
+}
+
 bool IsCp932LeadByte(unsigned char byte) {
     return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
 }

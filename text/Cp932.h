@@ -46,6 +46,9 @@ char* DecodeCp932(std::string_view cp932, char* out, Controls controls);
 /// on bytes that are not well-formed UTF-8 (overlong forms, surrogates, values past U+10FFFF).
 std::string Utf8ToCp932(std::string_view utf8);
 
+/// Whether CP932 can hold the character c.
+bool Cp932Holds(char32_t c);
+
 /// Whether byte starts a double-byte CP932 character (0x81–0x9F, 0xE0–0xFC).
 bool IsCp932LeadByte(unsigned char byte);
 

@@ -18,10 +18,10 @@ struct Syllable {
 
 // The romaji table of the common Japanese input methods, in full-width katakana (ToHalfWidth
 // brings it to half width): the spellings the usual tables share, and those only some of them
-// know (qwa, fwa, yi; hwa, twu) where they mean the same kana. Kana that half-width katakana cannot
-// write (ヵ ヶ ヮ ヰ ヱ) are given as the large kana a half-width input method puts in their place.
-// Two rules stand outside the table: a doubled consonant writes ッ before its syllable, and n
-// before a letter that cannot follow it in the table writes ン.
+// know (qwa, fwa, yi; hwa, hwyu, twu, t'i) where they mean the same kana. Kana that half-width
+// katakana cannot write (ヵ ヶ ヮ ヰ ヱ) are given as the large kana a half-width input method puts
+// in their place. Two rules stand outside the table: a doubled consonant writes ッ before its
+// syllable, and n before a letter that cannot follow it in the table writes ン.
 // clang-format off
 constexpr Syllable Table[] = {
     // Vowels and the long-vowel mark.
@@ -52,10 +52,12 @@ constexpr Syllable Table[] = {
     {"cya", "チャ"}, {"cyi", "チィ"}, {"cyu", "チュ"}, {"cye", "チェ"}, {"cyo", "チョ"},
     {"tsu", "ツ"}, {"tsa", "ツァ"}, {"tsi", "ツィ"}, {"tse", "ツェ"}, {"tso", "ツォ"},
     {"tha", "テャ"}, {"thi", "ティ"}, {"thu", "テュ"}, {"the", "テェ"}, {"tho", "テョ"},
+    {"t'i", "ティ"}, {"t'yu", "テュ"}, {"t'u", "トゥ"},
     {"twa", "トァ"}, {"twi", "トィ"}, {"twu", "トゥ"}, {"twe", "トェ"}, {"two", "トォ"},
     {"da", "ダ"}, {"di", "ヂ"}, {"du", "ヅ"}, {"de", "デ"}, {"do", "ド"},
     {"dya", "ヂャ"}, {"dyi", "ヂィ"}, {"dyu", "ヂュ"}, {"dye", "ヂェ"}, {"dyo", "ヂョ"},
     {"dha", "デャ"}, {"dhi", "ディ"}, {"dhu", "デュ"}, {"dhe", "デェ"}, {"dho", "デョ"},
+    {"d'i", "ディ"}, {"d'yu", "デュ"}, {"d'u", "ドゥ"},
     {"dwa", "ドァ"}, {"dwi", "ドィ"}, {"dwu", "ドゥ"}, {"dwe", "ドェ"}, {"dwo", "ドォ"},
     // n: "n" alone resolves only once the next letter shows it is no na, nya, nn or n'.
     {"na", "ナ"}, {"ni", "ニ"}, {"nu", "ヌ"}, {"ne", "ネ"}, {"no", "ノ"},
@@ -64,7 +66,7 @@ constexpr Syllable Table[] = {
     // h, f, b, p.
     {"ha", "ハ"}, {"hi", "ヒ"}, {"hu", "フ"}, {"he", "ヘ"}, {"ho", "ホ"},
     {"hya", "ヒャ"}, {"hyi", "ヒィ"}, {"hyu", "ヒュ"}, {"hye", "ヒェ"}, {"hyo", "ヒョ"},
-    {"hwa", "ファ"}, {"hwi", "フィ"}, {"hwe", "フェ"}, {"hwo", "フォ"},
+    {"hwa", "ファ"}, {"hwi", "フィ"}, {"hwe", "フェ"}, {"hwo", "フォ"}, {"hwyu", "フュ"},
     {"fa", "ファ"}, {"fi", "フィ"}, {"fu", "フ"}, {"fe", "フェ"}, {"fo", "フォ"},
     {"fya", "フャ"}, {"fyi", "フィ"}, {"fyu", "フュ"}, {"fye", "フェ"}, {"fyo", "フョ"},
     {"fwa", "ファ"}, {"fwi", "フィ"}, {"fwu", "フゥ"}, {"fwe", "フェ"}, {"fwo", "フォ"},
@@ -237,20 +239,5 @@ std::string ToNameKana(std::string_view utf8) {
         utf8.remove_prefix(1);
     }
     flush();
-    return out;
-}
-
-std::string ConvertNameInput(std::string_view utf8) {
-    std::string out;
-    while (!utf8.empty()) {
-        std::size_t length = 0;
-        const bool romaji = IsRomajiLetter(utf8[0]);
-        while (length < utf8.size() && IsRomajiLetter(utf8[length]) == romaji) {
-            ++length;
-        }
-        const std::string_view part = utf8.substr(0, length);
-        out += romaji ? FinishRomaji(part) : ToNameKana(part);
-        utf8.remove_prefix(length);
-    }
     return out;
 }

@@ -26,7 +26,3 @@ std::string FinishRomaji(std::string_view typed);
 /// conditions take: ToHalfWidth, with ｧ ｩ ｫ written as the directory's ｱ ｳ ｵ and the kana that
 /// have no half-width form as their large ones (ヰ as ｲ). Half-width katakana stays as it is.
 std::string ToNameKana(std::string_view utf8);
-
-/// A name as typed on a command line (UTF-8): runs of romaji converted to the end, kana as by
-/// ToNameKana; uppercase letters, digits and other ASCII are kept.
-std::string ConvertNameInput(std::string_view utf8);

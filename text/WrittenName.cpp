@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "text/ByteSearch.h"
 #include "text/Cp932.h"
 #include "text/Cp932Tables.h"
 #include "text/Utf8.h"
@@ -467,11 +468,8 @@ WrittenCondition::WrittenCondition(std::string_view cp932, WrittenNameKind kind)
 
 bool WrittenCondition::FoundIn(std::string_view cp932Field) const {
     FoldInto(cp932Field, m_folded);
-    // memmem is linear in the field for any condition (Two-Way for long ones), and UTF-8 is
-    // found only at character boundaries.
-    return std::any_of(m_forms.begin(), m_forms.end(), [&](const std::string& form) {
-        return form.empty() ||
-               (form.size() <= m_folded.size() &&
-                ::memmem(m_folded.data(), m_folded.size(), form.data(), form.size()) != nullptr);
-    });
+    // The byte search is linear in the field for any condition, and UTF-8 is found only at
+    // character boundaries.
+    return std::any_of(m_forms.begin(), m_forms.end(),
+                       [&](const std::string& form) { return ContainsBytes(m_folded, form); });
 }

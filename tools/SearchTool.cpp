@@ -13,13 +13,15 @@
 #include <string>
 #include <string_view>
 
+#include "search/CapitalsReading.h"
 #include "search/DataFile.h"
 #include "search/Matching.h"
 #include "search/SearchError.h"
 #include "search/SearchRun.h"
+#include "text/ConditionInput.h"
 #include "text/Cp932.h"
-#include "text/Romaji.h"
 #include "text/TerminalText.h"
+#include "text/Utf8.h"
 
 namespace {
 
@@ -28,7 +30,7 @@ constexpr int ExitUsage = 2;
 
 constexpr std::string_view Usage =
     "使い方: mitsuketarou-search [--data FILE] [--bank-code T] [--bank-name T]\n"
-    "                            [--branch-code T] [--branch-name T] [--raw]\n"
+    "                            [--branch-code T] [--branch-name T] [--raw] [--written]\n"
     "\n"
     "銀行・支店の一覧 (BankData.csv) から、条件にあう支店を探して表示します。\n"
     "1 行に 1 件、銀行コード・銀行名・支店コード・支店名をタブで区切って出力します。\n"
@@ -39,12 +41,21 @@ constexpr std::string_view Usage =
     "  --branch-code T     支店コード (文字どおり一致)\n"
     "  --branch-name T     支店名 (半角カナ、部分一致)\n"
     "  --raw               名前をローマ字・かなから変換せず、書いたとおりに探します\n"
+    "  --written           漢字の銀行名・支店名を 5 列目と 6 列目に加えます\n"
     "  --help              この説明を表示します\n"
     "\n"
     "名前はローマ字 (shinjuku)、ひらがな・カタカナ (みずほ) でも書けます。\n"
     "ウィンドウの名前欄と同じく半角カナに変換して探します (ｼﾝｼﾞｭｸ、ﾐｽﾞﾎ)。\n"
-    "大文字・数字・記号はそのまま残ります。--raw のときも、小さいカナ ｨｪｯｬｭｮ と\n"
-    "長音 ｰ は一覧の書き方 (ｲｴﾂﾔﾕﾖ と -) にそろえて探します。\n"
+    "ō などは長音として読みます (tōkyō は ﾄｳｷｮｳ、語頭の ō は ōsaka の ｵｵ)。\n"
+    "大文字の語 (JR、SHINJUKU) はまず書いたとおりに探し、1 件もなければ\n"
+    "ローマ字として読める語を半角カナにして探し直します。--raw のときも、\n"
+    "小さいカナ ｨｪｯｬｭｮ と長音 ｰ は一覧の書き方 (ｲｴﾂﾔﾕﾖ と -) にそろえて探します。\n"
+    "漢字などを含む名前 (三井住友銀行、虎の門、霞が関) は一覧の漢字名から探します。\n"
+    "全角と半角、ひらがなとカタカナ、漢字の間のケ・ヶ・が、旧字体 (縣と県) は区別せず、\n"
+    "銀行名の「銀行」と支店名の「支店」は省いて、信用金庫は信金のように略して探します。\n"
+    "\n"
+    "どの値も前後の空白・タブ・改行を除き、最初の行だけを使います。\n"
+    "コードの全角数字は半角にします。シフト JIS で表せない文字は除きます。\n"
     "\n"
     "終了コード: 0 成功、1 検索の失敗、2 指定の誤り\n";
 
@@ -162,20 +173,58 @@ int UsageError(const std::string& problem) {
     return ExitUsage;
 }
 
-std::string DescribeEncodingError(const EncodingError& error, std::string_view option) {
-    if (error.CodePoint() == EncodingError::InvalidUtf8) {
-        return std::string(option) + " の値が UTF-8 ではありません";
-    }
+std::string CodePointName(char32_t c) {
     char name[16];
-    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(error.CodePoint()));
-    return std::string(option) + " の値に、シフト JIS で表せない文字 (" + name + ") があります";
+    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
+    return name;
+}
+
+// Writes a warning about an option's value to standard error; the search goes on.
+void Warn(std::string_view option, const std::string& problem) {
+    WriteSafeLine("mitsuketarou-search: " + std::string(option) + " " + problem);
 }
 
 struct Options {
     std::optional<std::string> dataPath;
-    SearchConditions conditions;  // CP932, as typed
+    SearchConditions conditions;  // CP932, as entered
+    bool raw = false;
     bool help = false;
+    bool written = false;  // the written names as columns 5 and 6
 };
+
+// A condition option's value as the window's box takes a paste of it: its first line without the
+// spaces at its ends; a code with full-width digits as digits; a name converted as the name boxes
+// convert it, unless raw. Characters CP932 cannot hold are left out with a warning; a value that
+// is no UTF-8, or holds nothing CP932 can hold, is a usage error (its message in problem).
+std::optional<std::string> EnterOption(std::string_view option, std::string_view value, bool isName,
+                                       bool raw, std::string& problem) {
+    bool linesDropped = false;
+    const EnteredText entered = isName && raw
+                                    ? KeepCp932(PastedLine(value, &linesDropped))
+                                    : EnterText(isName ? ConditionKind::Name : ConditionKind::Code,
+                                                value, {}, EntryWay::Pasted);
+    linesDropped = linesDropped || entered.linesDropped;
+    std::string refused;
+    for (const char32_t c : entered.refused) {
+        if (c == NotUtf8) {
+            problem = std::string(option) + " の値が UTF-8 ではありません";
+            return std::nullopt;
+        }
+        refused += (refused.empty() ? "" : ", ") + CodePointName(c);
+    }
+    if (!refused.empty() && entered.text.empty()) {
+        problem = std::string(option) + " の値に、シフト JIS で表せない文字 (" + refused +
+                  ") しかありません";
+        return std::nullopt;
+    }
+    if (!refused.empty()) {
+        Warn(option, "の値から、シフト JIS で表せない文字 (" + refused + ") を除いて探します");
+    }
+    if (linesDropped) {
+        Warn(option, "の値は、最初の行だけで探します");
+    }
+    return Utf8ToCp932(entered.text);
+}
 
 // Reads the command line into options; returns the exit status when it ends the program.
 std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
@@ -186,18 +235,23 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
         &SearchConditions::branchName};
     // Names are typed in romaji or kana and converted as the window's name boxes convert them,
     // unless --raw (anywhere among the options) asks for them as they stand.
-    bool raw = false;
+    bool& raw = options.raw;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--raw") {
             raw = true;
-        } else if (arg != "--help" && arg != "-h" && arg.find('=') == arg.npos) {
+        } else if (arg != "--help" && arg != "-h" && arg != "--written" &&
+                   arg.find('=') == arg.npos) {
             ++i;  // the value of an option, which may itself read "--raw"
         }
     }
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--raw") {
+            continue;
+        }
+        if (arg == "--written") {
+            options.written = true;
             continue;
         }
         if (arg == "--help" || arg == "-h") {
@@ -229,13 +283,13 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
             options.dataPath = std::string(*value);
             continue;
         }
-        try {
-            const bool isName = slot == 1 || slot == 3;
-            options.conditions.*ConditionFields[slot] =
-                Utf8ToCp932(isName && !raw ? ConvertNameInput(*value) : std::string(*value));
-        } catch (const EncodingError& error) {
-            return UsageError(DescribeEncodingError(error, name));
+        std::string problem;
+        const std::optional<std::string> entered =
+            EnterOption(name, *value, slot == 1 || slot == 3, raw, problem);
+        if (!entered) {
+            return UsageError(problem);
         }
+        options.conditions.*ConditionFields[slot] = *entered;
     }
     return std::nullopt;
 }
@@ -252,17 +306,33 @@ int Run(int argc, char** argv) {
         return 0;
     }
     const std::string dataPath = options.dataPath ? *options.dataPath : DataFilePath();
+    const RowReceiver print = [&](int, const ResultRow& row) {
+        out.Cp932Text(row.bankCode);
+        out.Byte('\t');
+        out.Cp932Text(row.bankName);
+        out.Byte('\t');
+        out.Cp932Text(row.branchCode);
+        out.Byte('\t');
+        out.Cp932Text(row.branchName);
+        // Always six columns with --written, empty where the line has no written names, so a
+        // script can count on them.
+        if (options.written) {
+            out.Byte('\t');
+            out.Cp932Text(row.bankWrittenName);
+            out.Byte('\t');
+            out.Cp932Text(row.branchWrittenName);
+        }
+        out.Byte('\n');
+    };
     try {
-        RunSearch(dataPath, options.conditions, [&out](int, const ResultRow& row) {
-            out.Cp932Text(row.bankCode);
-            out.Byte('\t');
-            out.Cp932Text(row.bankName);
-            out.Byte('\t');
-            out.Cp932Text(row.branchCode);
-            out.Byte('\t');
-            out.Cp932Text(row.branchName);
-            out.Byte('\n');
-        });
+        // Names in capitals are first searched as written (the directory holds JR, UFJ, DANDAN);
+        // when that finds nothing, the words that read as romaji are searched as kana, as the
+        // window does.
+        if (RunSearch(dataPath, options.conditions, print) == 0 && !options.raw) {
+            if (const auto asKana = NamesInCapitalsAsKana(options.conditions)) {
+                RunSearch(dataPath, *asKana, print);
+            }
+        }
     } catch (const SearchError& error) {
         // The rows before the failure go out first, then its message.
         out.Flush();

@@ -12,6 +12,10 @@
 
 #include <algorithm>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "platform/qt/QtText.h"
 #include "platform/qt/Widgets.h"
 
@@ -58,6 +62,9 @@ public:
         return size;
     }
 };
+
+// Rows a header must have had before it is renewed when most of them go.
+constexpr int RenewedHeaderRows = 1 << 16;
 
 GridWidget* Grid(const TStringGrid* grid) {
     return static_cast<GridWidget*>(WidgetOf(grid));
@@ -157,17 +164,34 @@ GridWidget::GridWidget(TStringGrid* grid, QWidget* parent)
     setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
     setVerticalScrollBar(new GridScrollBar(Qt::Vertical, this));
     horizontalHeader()->hide();
-    verticalHeader()->hide();
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setMinimumSectionSize(1);
-    verticalHeader()->setMinimumSectionSize(1);
+    SetUpRowHeader(verticalHeader());
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setWordWrap(false);
     setTextElideMode(Qt::ElideNone);
     setCornerButtonEnabled(false);
     // Tab belongs to the window's focus order, never to moving between cells.
     setTabKeyNavigation(false);
+}
+
+void GridWidget::SetUpRowHeader(QHeaderView* header) {
+    header->hide();
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    header->setMinimumSectionSize(1);
+}
+
+void GridWidget::RenewRowHeader() {
+    // Qt's header keeps an entry for every row it ever had (8 bytes each), and keeps their room
+    // when rows go: after millions of rows, only a new header gives that memory back.
+    const int rowHeight = verticalHeader()->defaultSectionSize();
+    auto* header = new QHeaderView(Qt::Vertical, this);
+    SetUpRowHeader(header);
+    header->setDefaultSectionSize(rowHeight);
+    setVerticalHeader(header);
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
+#endif
 }
 
 void GridWidget::keyPressEvent(QKeyEvent* event) {
@@ -225,7 +249,11 @@ TStringGrid::TStringGrid(TForm* parent)
 // emptied: a selection made on the rows before would lie over other rows now, and be copied.
 void TStringGrid::ShowRowCount(int rows) {
     GridWidget* grid = Grid(this);
+    const int before = grid->Model()->rowCount();
     grid->Model()->ShowRowCount(rows);
+    if (before >= RenewedHeaderRows && rows < before / 4) {
+        grid->RenewRowHeader();
+    }
     if (QItemSelectionModel* selection = grid->selectionModel()) {
         selection->clearSelection();
     }

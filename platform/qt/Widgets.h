@@ -6,6 +6,7 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QFont>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -192,6 +193,8 @@ public:
 
     /// The model of the grid's cells.
     GridModel* Model() const { return m_model; }
+    /// Puts a new row header in place of the old one, giving back what the old one held.
+    void RenewRowHeader();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -200,6 +203,8 @@ protected:
                                                          const QEvent* event) const override;
 
 private:
+    static void SetUpRowHeader(QHeaderView* header);
+
     TStringGrid* m_grid;
     GridModel* m_model;
 };

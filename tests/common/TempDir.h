@@ -1,19 +1,23 @@
 #pragma once
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+/// The file system path of a UTF-8 path text (on Windows, where a plain string is taken in the
+/// system's code page; elsewhere the bytes as they are).
+inline std::filesystem::path PathOf(std::string_view utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
 /// The whole content of the file at path; empty when it cannot be read.
 inline std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(PathOf(path), std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
@@ -23,12 +27,21 @@ inline std::string Slurp(const std::string& path) {
 class TempDir {
 public:
     TempDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "mitsuketarou-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
+        namespace fs = std::filesystem;
+        const fs::path base = fs::temp_directory_path();
+        std::random_device random;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            char name[32];
+            std::snprintf(name, sizeof name, "mitsuketarou-%08x", static_cast<unsigned>(random()));
+            // Made here, so nobody else's folder of the same name is ever used; only its owner
+            // may enter it.
+            if (fs::create_directory(base / name)) {
+                fs::permissions(base / name, fs::perms::owner_all);
+                m_path = (base / name).string();
+                return;
+            }
         }
-        m_path = pattern;
+        throw std::runtime_error("cannot make a temporary folder");
     }
     ~TempDir() {
         std::error_code ignored;
@@ -48,7 +61,7 @@ public:
     /// Writes bytes to name inside the folder and returns its path.
     std::string Write(std::string_view name, std::string_view bytes) const {
         const std::string path = File(name);
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        std::ofstream out(PathOf(path), std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         if (!out) {
             throw std::runtime_error("cannot write " + path);

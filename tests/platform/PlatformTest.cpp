@@ -7,6 +7,7 @@
 
 #include <utime.h>
 
+#include <QHeaderView>
 #include <QProxyStyle>
 #include <QScrollBar>
 #include <QStyleFactory>
@@ -38,6 +39,7 @@ private slots:
     void windowsUiFaceIsDrawnWithIpaPGothic();
     void gridShowsTheRowsWrittenUpToItsCount();
     void gridRowCountBelowOneKeepsOneEmptyRow();
+    void gridKeepsItsRowsAfterManyRowsGo();
     void gridCopiesTheSelectedRows_data();
     void gridCopiesTheSelectedRows();
     void gridContextMenuCopiesAndSelectsAll();
@@ -147,6 +149,33 @@ void PlatformTest::gridRowCountBelowOneKeepsOneEmptyRow() {
     }
     grid.SetRowCount(2);
     QCOMPARE(grid.Cells(0, 1), std::string());
+}
+
+// After a search with many rows and the clear command, the grid lays its rows out as before.
+void PlatformTest::gridKeepsItsRowsAfterManyRowsGo() {
+    TForm window;
+    auto* grid = new TStringGrid(&window);
+    grid->SetBounds(9, 72, 311, 317);
+    grid->SetColCount(4);
+    grid->SetDefaultRowHeight(20);
+    window.Show();
+    QVERIFY(QTest::qWaitForWindowExposed(Native(&window)));
+    for (int row = 0; row < 100000; ++row) {
+        grid->SetRowCells(row, {"0001", Sjis("ﾐｽﾞﾎ"), "001", std::to_string(row)});
+    }
+    grid->SetRowCount(100000);
+    QCOMPARE(grid->Cells(3, 99999), std::string("99999"));
+    grid->SetRowCount(1);
+    grid->SetRowCount(3);
+    QTableView* view = Native(grid);
+    QVERIFY(view->verticalHeader()->isHidden());
+    QCOMPARE(grid->DefaultRowHeight(), 20);
+    for (int row = 0; row < 3; ++row) {
+        QCOMPARE(view->visualRect(view->model()->index(row, 0)).top(), 21 * row);
+        QCOMPARE(view->rowHeight(row), 21);
+    }
+    QCOMPARE(grid->Cells(0, 0), std::string("0001"));
+    QCOMPARE(grid->Cells(0, 1), std::string());
 }
 
 namespace {

@@ -79,13 +79,6 @@ TEST(DataFile, LineLongerThanManyBlocks) {
     EXPECT_EQ(ReadAll(path, 4096), (Records{"a", longLine, "b"}));
 }
 
-TEST(DataFile, RefusesWhatIsNotARegularFile) {
-    TempDir dir;
-    ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
-    EXPECT_THROW(DataFile(dir.File("fifo")), SearchError);
-    EXPECT_THROW(DataFile(dir.Path()), SearchError);
-}
-
 struct FieldCase {
     std::string line;
     int index;
@@ -152,15 +145,6 @@ TEST(ExtractFields, EqualsExtractFieldForEachIndex) {
                 << "line '" << line << "' index " << index;
         }
     }
-}
-
-TEST(DataFilePath, IsBesideTheExecutable) {
-    char exe[4096];
-    const auto length = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-    ASSERT_GT(length, 0);
-    std::string expected(exe, static_cast<std::size_t>(length));
-    expected = expected.substr(0, expected.rfind('/') + 1) + "BankData.csv";
-    EXPECT_EQ(DataFilePath(), expected);
 }
 
 }  // namespace

@@ -114,20 +114,4 @@ TEST(NameKanaTest, HalfWidthInTheDirectorysForm) {
     }
 }
 
-const KanaCase NameInputCases[] = {
-    {"romaji", "shinjuku", "ｼﾝｼﾞｭｸ"},
-    {"trailing n", "nihon", "ﾆﾎﾝ"},
-    {"uppercase and digits kept", "JAshin2", "JAｼﾝ2"},
-    {"kana", "みずほ", "ﾐｽﾞﾎ"},
-    {"romaji after kana", "みずほginkou", "ﾐｽﾞﾎｷﾞﾝｺｳ"},
-    {"half-width kana kept", "ﾌｧ", "ﾌｧ"},
-    {"space ends a romaji run", "kan ya", "ｶﾝ ﾔ"},
-};
-
-TEST(NameInputTest, RomajiAndKanaToHalfWidth) {
-    for (const KanaCase& c : NameInputCases) {
-        EXPECT_EQ(ConvertNameInput(c.in), c.out) << c.name;
-    }
-}
-
 }  // namespace

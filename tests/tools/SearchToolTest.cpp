@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "tests/common/RunProgram.h"
@@ -114,6 +116,69 @@ TEST(SearchTool, TakesUtf8ConditionsAndPrintsUtf8Rows) {
     EXPECT_EQ(result.out, "0001\tｷﾖｳﾄ\t010\tｾﾝﾀ-\n");
 }
 
+TEST(SearchTool, WrittenAddsTheWrittenNamesAsColumnsFiveAndSix) {
+    TempDir dir;
+    const auto data = dir.Write(
+        "data.csv",
+        Sjis("1,ﾐｽﾞﾎ,46,ﾄﾗﾉﾓﾝ,みずほ,虎ノ門\r\n2,ｷﾖｳﾄ,10,ﾎﾝﾃﾝ\r\n3,ｱ,1,ｲ,\x1B[31m,ﾃ\r\n"));
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{}, "0001\tﾐｽﾞﾎ\t046\tﾄﾗﾉﾓﾝ\n0002\tｷﾖｳﾄ\t010\tﾎﾝﾃﾝ\n0003\tｱ\t001\tｲ\n"},
+        // A line without written names has the two columns empty; control characters are never
+        // written out.
+        {{"--written"},
+         "0001\tﾐｽﾞﾎ\t046\tﾄﾗﾉﾓﾝ\tみずほ\t虎ノ門\n0002\tｷﾖｳﾄ\t010\tﾎﾝﾃﾝ\t\t\n"
+         "0003\tｱ\t001\tｲ\t\uFFFD[31m\tﾃ\n"},
+        {{"--branch-name", "虎の門", "--written"}, "0001\tﾐｽﾞﾎ\t046\tﾄﾗﾉﾓﾝ\tみずほ\t虎ノ門\n"},
+        // A flag takes no value: the option after it is read as one.
+        {{"--written", "--bank-code", "2"}, "0002\tｷﾖｳﾄ\t010\tﾎﾝﾃﾝ\t\t\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--data", data};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Result result = RunTool(args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, c.out);
+    }
+}
+
+// Names as printed on an invoice find their branches in the shipped directory.
+TEST(SearchTool, FindsBranchesByTheirWrittenNames) {
+    const auto codes = [](const Result& result) {
+        std::vector<std::string> found;
+        for (std::size_t start = 0; start < result.out.size();) {
+            const std::size_t end = result.out.find('\n', start);
+            const std::string line = result.out.substr(start, end - start);
+            const std::size_t tab1 = line.find('\t');
+            const std::size_t tab2 = line.find('\t', tab1 + 1);
+            const std::size_t tab3 = line.find('\t', tab2 + 1);
+            found.push_back(line.substr(0, tab1) + " " + line.substr(tab2 + 1, tab3 - tab2 - 1));
+            start = end + 1;
+        }
+        return found;
+    };
+    EXPECT_EQ(codes(RunTool({"--bank-name", "三井住友銀行", "--branch-name", "渋谷駅前支店"})),
+              std::vector<std::string>{"0009 234"});
+    EXPECT_EQ(codes(RunTool({"--bank-name", "三菱UFJ銀行", "--branch-name", "虎の門"})),
+              (std::vector<std::string>{"0005 041", "0005 332"}));
+    // Every branch written 霞ケ関, 霞ヶ関 or 霞が関.
+    std::vector<std::string> kasumigaseki;
+    for (const auto& record : ShippedRecords()) {
+        for (const char* written : {"霞ケ関", "霞ヶ関", "霞が関"}) {
+            if (record.size() > 5 && record[5].find(Sjis(written)) != std::string::npos) {
+                kasumigaseki.push_back(record[0] + " " + record[2]);
+            }
+        }
+    }
+    EXPECT_GE(kasumigaseki.size(), 3u);
+    for (const char* typed : {"霞ヶ関", "霞ケ関", "霞が関"}) {
+        EXPECT_EQ(codes(RunTool({"--branch-name", typed})), kasumigaseki) << typed;
+    }
+}
+
 TEST(SearchTool, FailurePrintsTheRowsBeforeItAndTheMessage) {
     TempDir dir;
     const auto data = dir.Write("data.csv", Sjis("1,A,1,B\r\n2,C,2x,D\r\n3,E,3,F\r\n"));
@@ -151,9 +216,11 @@ TEST(SearchTool, UsageErrorsExitWithTwo) {
         {{"--bank-code"}, "--bank-code には値が必要です"},
         {{"positional"}, "知らない指定です: positional"},
         {{"--bank-name", "한국"},
-         "--bank-name の値に、シフト JIS で表せない文字 (U+D55C) があります"},
+         "--bank-name の値に、シフト JIS で表せない文字 (U+D55C, U+AD6D) しかありません"},
         {{"--branch-name", "😀"},
-         "--branch-name の値に、シフト JIS で表せない文字 (U+1F600) があります"},
+         "--branch-name の値に、シフト JIS で表せない文字 (U+1F600) しかありません"},
+        {{"--bank-code", " 😀\n"},
+         "--bank-code の値に、シフト JIS で表せない文字 (U+1F600) しかありません"},
         {{"--branch-name", "\xFF"}, "--branch-name の値が UTF-8 ではありません"},
         // Overlong forms, encoded surrogates and values past U+10FFFF are not UTF-8 at all.
         {{"--bank-name", "\xC0\xAF"}, "--bank-name の値が UTF-8 ではありません"},
@@ -292,6 +359,82 @@ TEST(SearchTool, ConvertsRomajiAndKanaNamesUnlessRaw) {
     // --raw takes the name as it stands, wherever it comes among the options.
     EXPECT_EQ(RunTool({"--data", data, "--branch-name", "shinjuku", "--raw"}).out, "");
     EXPECT_EQ(RunTool({"--raw", "--data", data, "--bank-name", "みずほ"}).out, "");
+}
+
+// Every word in Latin letters the shipped directory holds, typed in capitals, finds every row
+// whose name holds it: capitals are searched as written first, even where the word also reads as
+// romaji (DANDAN, USEN, ANA).
+TEST(SearchTool, LatinWordsOfTheDirectoryFindTheirRows) {
+    const auto records = ShippedRecords();
+    std::set<std::pair<std::size_t, std::string>> words;  // (name field, word)
+    for (const auto& record : records) {
+        for (const std::size_t field : {1u, 3u}) {
+            const std::string& name = record[field];
+            for (std::size_t i = 0; i < name.size();) {
+                std::size_t end = i;
+                while (end < name.size() && std::isupper(static_cast<unsigned char>(name[end]))) {
+                    ++end;
+                }
+                if (end > i) {
+                    words.insert({field, name.substr(i, end - i)});
+                }
+                i = end + 1;
+            }
+        }
+    }
+    ASSERT_TRUE(words.count({3, "VIVION"}) && words.count({3, "DANDAN"}));
+    for (const auto& [field, word] : words) {
+        std::string rows;
+        for (const auto& record : records) {
+            if (record[field].find(word) != std::string::npos) {
+                rows += Printed(record);
+            }
+        }
+        const std::string option = field == 1 ? "--bank-name" : "--branch-name";
+        const Result result = RunTool({option, word});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, rows) << option << " " << word;
+    }
+}
+
+// The options take their values as the window's boxes take a paste: each case finds what its
+// plain half-width spelling finds (with --raw), on the shipped directory.
+TEST(SearchTool, ValuesAreEnteredAsTheBoxesEnterThem) {
+    struct Case {
+        std::vector<std::string> entered;
+        std::vector<std::string> plain;
+        std::string_view warning = {};  // what standard error says, if anything
+    };
+    const Case cases[] = {
+        {{"--bank-code", "０００５"}, {"--bank-code", "0005"}},
+        {{"--bank-code", " 0005\r\n"}, {"--bank-code", "0005"}},
+        {{"--bank-name", "ﾐｽﾞﾎ　"}, {"--bank-name", "ﾐｽﾞﾎ"}},
+        {{"--branch-name", "ｼﾝｼﾞｭｸ\n"}, {"--branch-name", "ｼﾝｼﾞﾕｸ"}},
+        {{"--branch-name", "ｼﾝ😀ｼﾞｭｸ"},
+         {"--branch-name", "ｼﾝｼﾞﾕｸ"},
+         "mitsuketarou-search: --branch-name の値から、シフト JIS で表せない文字 (U+1F600) を除いて"
+         "探します\n"},
+        {{"--branch-name", "shinjuku\nshibuya"},
+         {"--branch-name", "ｼﾝｼﾞﾕｸ"},
+         "mitsuketarou-search: --branch-name の値は、最初の行だけで探します\n"},
+        {{"--branch-name", "ｓｈｉｎｊｕｋｕ"}, {"--branch-name", "ｼﾝｼﾞﾕｸ"}},
+        {{"--branch-name", "SHINJUKU"}, {"--branch-name", "ｼﾝｼﾞﾕｸ"}},
+        {{"--branch-name", "Shinjuku"}, {"--branch-name", "ｼﾝｼﾞﾕｸ"}},
+        {{"--branch-name", "tōkyō"}, {"--branch-name", "ﾄｳｷﾖｳ"}},
+        {{"--bank-name", "Ōsaka"}, {"--bank-name", "ｵｵｻｶ"}},
+        {{"--bank-name", "ＵＦＪ"}, {"--bank-name", "UFJ"}},
+        {{"--branch-name", "e-t'i-"}, {"--branch-name", "ｴ-ﾃｲ-"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> plain = {"--raw"};
+        plain.insert(plain.end(), c.plain.begin(), c.plain.end());
+        const Result entered = RunTool(c.entered);
+        const Result expected = RunTool(plain);
+        EXPECT_EQ(entered.status, 0) << entered.err;
+        EXPECT_EQ(entered.out, expected.out) << c.entered.back();
+        EXPECT_EQ(entered.err, c.warning) << c.entered.back();
+        EXPECT_NE(expected.out, "") << c.plain.back();
+    }
 }
 
 TEST(SearchTool, HelpDescribesTheNameConversion) {

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# The Windows leg of the test command: cross-builds the Windows programs and their tests with
+# MinGW-w64 into build-win/ and runs the tests under Wine, in a Wine prefix made for this run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+jobs=${MITSUKETAROU_JOBS:-$(nproc)}
+cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/MinGW-w64.cmake \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMITSUKETAROU_WERROR=ON
+cmake --build build-win -j "$jobs"
+# shellcheck source=scripts/wine-prefix.sh
+source scripts/wine-prefix.sh
+ctest --test-dir build-win -j "$jobs" --output-on-failure --timeout 300

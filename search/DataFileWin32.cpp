@@ -1,0 +1,108 @@
+// The directory file's system calls on Windows: the open that lets others read but keeps every
+// writer out for the whole read, the reads, the program's own path and the system error codes of
+// the failure messages. Paths are UTF-8 here and wide at the system.
+
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+
+#include "search/DataFile.h"
+#include "search/IoError.h"
+#include "search/SearchError.h"
+#include "text/Utf16.h"
+
+struct DataFile::SystemFile {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+
+    ~SystemFile() {
+        if (handle != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(handle);
+        }
+    }
+};
+
+namespace {
+
+std::wstring Wide(const std::string& utf8) {
+    const std::u16string utf16 = Utf8ToUtf16(utf8);
+    return std::wstring(utf16.begin(), utf16.end());
+}
+
+std::string Utf8(const std::wstring& wide) {
+    return Utf16ToUtf8(std::u16string(wide.begin(), wide.end()));
+}
+
+}  // namespace
+
+std::string DataFilePath() {
+    std::wstring exe(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            ::GetModuleFileNameW(nullptr, exe.data(), static_cast<DWORD>(exe.size()));
+        if (length == 0) {
+            return {};
+        }
+        // A path that fills the buffer may have been cut short.
+        if (length < exe.size()) {
+            exe.resize(length);
+            break;
+        }
+        exe.resize(exe.size() * 2);
+    }
+    const auto separator = exe.find_last_of(L"\\/");
+    if (separator == std::wstring::npos) {
+        return {};
+    }
+    exe.resize(separator + 1);
+    return Utf8(exe) + std::string(DataFileName);
+}
+
+DataFile::DataFile(const std::string& path) : m_path(path), m_file(std::make_unique<SystemFile>()) {
+    // Others may read the file as well, but nobody may have it open for writing, now or until
+    // the read is over: a writer already there makes the open fail with a sharing violation, and
+    // one that comes later is refused the same way.
+    m_file->handle = ::CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (m_file->handle == INVALID_HANDLE_VALUE) {
+        throw SearchError(SystemErrorMessage(static_cast<int>(::GetLastError()), path));
+    }
+    // A device (CON, NUL, a named pipe) is no directory file; a folder never opens without
+    // FILE_FLAG_BACKUP_SEMANTICS, and fails above with "access denied".
+    if (::GetFileType(m_file->handle) != FILE_TYPE_DISK) {
+        throw SearchError(IoErrorMessage(IoError::AccessDenied));
+    }
+}
+
+DataFile::~DataFile() = default;
+
+std::size_t DataFile::ReadBytes(char* buffer, std::size_t size) {
+    // The share mode keeps writers out, so the file stays as it was opened to its end.
+    const auto wanted = static_cast<DWORD>(std::min<std::size_t>(size, 1U << 30));
+    DWORD got = 0;
+    if (!::ReadFile(m_file->handle, buffer, wanted, &got, nullptr)) {
+        throw SearchError(SystemErrorMessage(static_cast<int>(::GetLastError()), m_path));
+    }
+    return got;
+}
+
+// The one place where Windows errors meet the reader's failure table; the table's numbers are
+// Windows' own. Anything not listed is reported with its number as "I/O エラー (n)".
+std::string SystemErrorMessage(int err, const std::string&) {
+    switch (static_cast<DWORD>(err)) {
+        case ERROR_FILE_NOT_FOUND:
+            return IoErrorMessage(IoError::FileNotFound);
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_PATHNAME:
+        case ERROR_FILENAME_EXCED_RANGE:
+        case ERROR_DIRECTORY:
+            return IoErrorMessage(IoError::PathNotFound);
+        case ERROR_TOO_MANY_OPEN_FILES:
+            return IoErrorMessage(IoError::TooManyOpenFiles);
+        case ERROR_ACCESS_DENIED:
+            return IoErrorMessage(IoError::AccessDenied);
+        default:
+            return NumberedIoErrorMessage(err);
+    }
+}
