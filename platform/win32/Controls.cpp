@@ -45,7 +45,7 @@ public:
     explicit EditPeer(TControl* control) : ControlPeer(control, PeerKind::Edit) {}
 
     TImeMode imeMode = imClose;
-    std::string pending;  // the letters, ASCII
+    std::string pending;   // the letters, ASCII
     int pendingStart = 0;  // where they stand in the text (in UTF-16 units)
 };
 
@@ -71,8 +71,8 @@ int TextWidth(HWND window, HFONT font, const std::wstring& text) {
 
 std::wstring WindowText(HWND window) {
     std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(::GetWindowTextW(window, text.data(),
-                                                          static_cast<int>(text.size()))));
+    text.resize(static_cast<std::size_t>(
+        ::GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
     return text;
 }
 
@@ -175,9 +175,9 @@ std::wstring FinishedText(const EditPeer& peer) {
 // newPending after it.
 void ShowRomaji(EditPeer& peer, const std::wstring& text, const std::string& newPending) {
     if (!peer.pending.empty()) {
-        ::SendMessageW(peer.window, EM_SETSEL, static_cast<WPARAM>(peer.pendingStart),
-                       static_cast<LPARAM>(peer.pendingStart +
-                                           static_cast<int>(peer.pending.size())));
+        ::SendMessageW(
+            peer.window, EM_SETSEL, static_cast<WPARAM>(peer.pendingStart),
+            static_cast<LPARAM>(peer.pendingStart + static_cast<int>(peer.pending.size())));
     }
     DWORD start = 0;
     ::SendMessageW(peer.window, EM_GETSEL, reinterpret_cast<WPARAM>(&start), 0);
@@ -403,7 +403,8 @@ void TLabel::SetAlignment(TAlignment alignment) {
     auto& peer = As<LabelPeer>(this);
     peer.alignment = alignment;
     LONG style = ::GetWindowLongW(peer.window, GWL_STYLE);
-    style = (style & ~static_cast<LONG>(SS_TYPEMASK)) | static_cast<LONG>(AlignmentStyle(alignment));
+    style =
+        (style & ~static_cast<LONG>(SS_TYPEMASK)) | static_cast<LONG>(AlignmentStyle(alignment));
     ::SetWindowLongW(peer.window, GWL_STYLE, style);
     ::InvalidateRect(peer.window, nullptr, TRUE);
     FitToCaption(this);
@@ -572,7 +573,8 @@ bool HandleEditMessage(TEdit* edit, UINT message, WPARAM wParam, LPARAM lParam, 
                 // composition still shows as the input method draws it.
                 std::wstring committed;
                 if (const HIMC context = ::ImmGetContext(peer.window)) {
-                    const LONG bytes = ::ImmGetCompositionStringW(context, GCS_RESULTSTR, nullptr, 0);
+                    const LONG bytes =
+                        ::ImmGetCompositionStringW(context, GCS_RESULTSTR, nullptr, 0);
                     if (bytes > 0) {
                         committed.resize(static_cast<std::size_t>(bytes) / sizeof(wchar_t));
                         ::ImmGetCompositionStringW(context, GCS_RESULTSTR, committed.data(),
@@ -581,9 +583,9 @@ bool HandleEditMessage(TEdit* edit, UINT message, WPARAM wParam, LPARAM lParam, 
                     ::ImmReleaseContext(peer.window, context);
                 }
                 InsertText(peer, committed);
-                const LPARAM rest = lParam & ~static_cast<LPARAM>(GCS_RESULTSTR | GCS_RESULTREADSTR |
-                                                                  GCS_RESULTCLAUSE |
-                                                                  GCS_RESULTREADCLAUSE);
+                const LPARAM rest =
+                    lParam & ~static_cast<LPARAM>(GCS_RESULTSTR | GCS_RESULTREADSTR |
+                                                  GCS_RESULTCLAUSE | GCS_RESULTREADCLAUSE);
                 result = rest ? CallOriginal(peer.window, message, wParam, rest) : 0;
                 return true;
             }

@@ -83,14 +83,16 @@ INT_PTR CALLBACK InfoDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
             const int buttonWidth = dluX(50);
             const int buttonHeight = dluY(14);
             const int contentHeight = std::max(iconSize, textHeight);
-            const int clientWidth = std::max(textLeft + textWidth + margin, buttonWidth + 2 * margin);
+            const int clientWidth =
+                std::max(textLeft + textWidth + margin, buttonWidth + 2 * margin);
             const int buttonTop = dluY(8) + contentHeight + dluY(8);
             const int clientHeight = buttonTop + buttonHeight + dluY(8);
 
-            const auto instance = reinterpret_cast<HINSTANCE>(::GetWindowLongPtrW(dialog, GWLP_HINSTANCE));
-            const HWND icon = ::CreateWindowExW(0, L"STATIC", nullptr, WS_CHILD | WS_VISIBLE | SS_ICON,
-                                                margin, dluY(8), iconSize, iconSize, dialog, nullptr,
-                                                instance, nullptr);
+            const auto instance =
+                reinterpret_cast<HINSTANCE>(::GetWindowLongPtrW(dialog, GWLP_HINSTANCE));
+            const HWND icon =
+                ::CreateWindowExW(0, L"STATIC", nullptr, WS_CHILD | WS_VISIBLE | SS_ICON, margin,
+                                  dluY(8), iconSize, iconSize, dialog, nullptr, instance, nullptr);
             ::SendMessageW(icon, STM_SETICON,
                            reinterpret_cast<WPARAM>(::LoadIconW(nullptr, IDI_INFORMATION)), 0);
             const HWND label = ::CreateWindowExW(

@@ -292,8 +292,8 @@ LRESULT CALLBACK ControlWindowProc(HWND window, UINT message, WPARAM wParam, LPA
                                       result);
             break;
         case PeerKind::Label:
-            taken = HandleLabelMessage(static_cast<TLabel*>(peer->control), message, wParam,
-                                       lParam, result);
+            taken = HandleLabelMessage(static_cast<TLabel*>(peer->control), message, wParam, lParam,
+                                       result);
             break;
         case PeerKind::Grid:
             taken = HandleGridMessage(static_cast<TStringGrid*>(peer->control), message, wParam,
@@ -435,8 +435,8 @@ TApplication::~TApplication() {
 void TApplication::Initialize() {
     // The shell and the accessibility annotations want COM on the window's thread.
     ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES |
-                                                       ICC_WIN95_CLASSES};
+    INITCOMMONCONTROLSEX controls{sizeof controls,
+                                  ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES | ICC_WIN95_CLASSES};
     ::InitCommonControlsEx(&controls);
     RegisterFormClass();
 }
@@ -470,11 +470,11 @@ FormPeer::FormPeer(TForm* form) : form(form) {
     background = ::GetSysColor(COLOR_BTNFACE);
     backgroundBrush = ::CreateSolidBrush(background);
     font = FontFor(TFont{});
-    window = ::CreateWindowExW(0, FormClassName, L"",
-                               WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX |
-                                   WS_MAXIMIZEBOX | WS_CLIPCHILDREN,
-                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
-                               nullptr, Instance(), nullptr);
+    window = ::CreateWindowExW(
+        0, FormClassName, L"",
+        WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_CLIPCHILDREN,
+        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, Instance(),
+        nullptr);
     ::SetPropW(window, FormProperty, form);
     SetWindowIcons(window);
     ShowKeyboardCues(window);

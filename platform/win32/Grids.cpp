@@ -39,7 +39,7 @@ GridPeer& PeerOfGrid(const TStringGrid* grid) {
 TStringGrid* GridOfWindow(HWND window) {
     TControl* control = ControlOfWindow(window);
     return control && PeerOf(control).kind == PeerKind::Grid ? static_cast<TStringGrid*>(control)
-                                                              : nullptr;
+                                                             : nullptr;
 }
 
 int ColumnsShown(HWND list) {
@@ -166,11 +166,11 @@ TStringGrid::TStringGrid(TForm* parent)
     : TControl(parent, std::make_unique<GridPeer>(this)), m_rows(5) {
     // No column headers (the window's labels are the headings), rows drawn by the grid, the
     // texts asked for only as rows are shown; the selection stays shown without the focus.
-    const HWND list = MakeControlWindow(this, parent, WC_LISTVIEWW,
-                                        WS_VISIBLE | LVS_REPORT | LVS_OWNERDATA |
-                                            LVS_OWNERDRAWFIXED | LVS_NOCOLUMNHEADER |
-                                            LVS_SHOWSELALWAYS,
-                                        WS_EX_CLIENTEDGE);
+    const HWND list =
+        MakeControlWindow(this, parent, WC_LISTVIEWW,
+                          WS_VISIBLE | LVS_REPORT | LVS_OWNERDATA | LVS_OWNERDRAWFIXED |
+                              LVS_NOCOLUMNHEADER | LVS_SHOWSELALWAYS,
+                          WS_EX_CLIENTEDGE);
     ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
     SyncColumns(this);
     ListView_SetItemCountEx(list, m_rowCount, 0);
@@ -215,10 +215,9 @@ void TStringGrid::SetColumnTitles(std::vector<std::string> titles) {
     // The grid shows no header row; the titles name the columns for assistive technology.
     const HWND list = WindowOf(this);
     for (int col = 0; col < ColumnsShown(list); ++col) {
-        std::wstring title =
-            static_cast<std::size_t>(col) < m_columnTitles.size()
-                ? WideFromCp932(m_columnTitles[static_cast<std::size_t>(col)])
-                : std::wstring();
+        std::wstring title = static_cast<std::size_t>(col) < m_columnTitles.size()
+                                 ? WideFromCp932(m_columnTitles[static_cast<std::size_t>(col)])
+                                 : std::wstring();
         LVCOLUMNW column{};
         column.mask = LVCF_TEXT;
         column.pszText = title.data();
@@ -291,7 +290,8 @@ bool HandleGridParentMessage(HWND form, UINT message, WPARAM, LPARAM lParam, LRE
             if (measure->CtlType != ODT_LISTVIEW) {
                 return false;
             }
-            if (TStringGrid* grid = GridOfWindow(::GetDlgItem(form, static_cast<int>(measure->CtlID)))) {
+            if (TStringGrid* grid =
+                    GridOfWindow(::GetDlgItem(form, static_cast<int>(measure->CtlID)))) {
                 measure->itemHeight = static_cast<UINT>(PeerOfGrid(grid).rowHeight);
                 result = TRUE;
                 return true;
@@ -321,7 +321,8 @@ bool HandleGridParentMessage(HWND form, UINT message, WPARAM, LPARAM lParam, LRE
             auto* info = reinterpret_cast<NMLVDISPINFOW*>(lParam);
             if (info->item.mask & LVIF_TEXT) {
                 GridPeer& peer = PeerOfGrid(grid);
-                peer.cellText = WideFromCp932(grid->CellView(info->item.iSubItem, info->item.iItem));
+                peer.cellText =
+                    WideFromCp932(grid->CellView(info->item.iSubItem, info->item.iItem));
                 info->item.pszText = peer.cellText.data();
             }
             result = 0;

@@ -131,8 +131,7 @@ bool HandleGridMessage(TStringGrid* grid, UINT message, WPARAM wParam, LPARAM lP
 bool HandleEditMessage(TEdit* edit, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
 /// The label's own messages (clicks, the mouse moving over it); true when taken.
-bool HandleLabelMessage(TLabel* label, UINT message, WPARAM wParam, LPARAM lParam,
-                        LRESULT& result);
+bool HandleLabelMessage(TLabel* label, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
 /// Gives window's accessible object (its client area) a role (an MSAA ROLE_SYSTEM_ value)
 /// and, when name is not empty, a name, for the screen readers of Windows.

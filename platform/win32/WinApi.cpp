@@ -55,6 +55,6 @@ int FileAge(const std::string& path) {
         !::FileTimeToSystemTime(&local, &when)) {
         return -1;
     }
-    return PackDateTime({when.wYear, when.wMonth, when.wDay, when.wHour, when.wMinute,
-                         when.wSecond});
+    return PackDateTime(
+        {when.wYear, when.wMonth, when.wDay, when.wHour, when.wMinute, when.wSecond});
 }
