@@ -57,6 +57,33 @@ fine --warmup 2 --runs "$runs" --export-csv "$work/selective.csv" \
     -n tool '"$TOOL" --data "$BIG" --branch-name "$NAME"' \
     -n grep 'LC_ALL=C grep -F -c "$NAME_SJIS" "$BIG"' \
     -n wc 'wc -l "$BIG"'
+# A written branch name and the kana one that finds the same branches, and a written bank and
+# branch name (as on an invoice) against their kana.
+export WRITTEN='霞ヶ関' KANA='ｶｽﾐｶﾞｾｷ'
+export WRITTEN_BANK='三井住友銀行' WRITTEN_BRANCH='渋谷駅前支店' KANA_BANK='ﾐﾂｲｽﾐﾄﾓ' KANA_BRANCH='ｼﾌﾞﾔｴｷﾏｴ'
+same_rows() {  # label, then the two commands' arguments separated by --
+    local label=$1 a=() b=()
+    shift
+    while [ "$1" != -- ]; do a+=("$1"); shift; done
+    shift
+    b=("$@")
+    if cmp -s <("$TOOL" --data "$BIG" "${a[@]}") <("$TOOL" --data "$BIG" "${b[@]}"); then
+        echo "  $label: the same $("$TOOL" --data "$BIG" "${a[@]}" | wc -l) rows"
+    else
+        echo "  $label: the rows differ" >&2
+        exit 1
+    fi
+}
+echo "== Written names against kana names finding the same rows, 100-times file"
+same_rows "霞ヶ関 / ｶｽﾐｶﾞｾｷ" --branch-name "$WRITTEN" -- --branch-name "$KANA"
+same_rows "三井住友銀行 渋谷駅前支店 / ﾐﾂｲｽﾐﾄﾓ ｼﾌﾞﾔｴｷﾏｴ" --bank-name "$WRITTEN_BANK" \
+    --branch-name "$WRITTEN_BRANCH" -- --bank-name "$KANA_BANK" --branch-name "$KANA_BRANCH"
+fine --warmup 2 --runs "$runs" --export-csv "$work/written.csv" \
+    -n written '"$TOOL" --data "$BIG" --branch-name "$WRITTEN"' \
+    -n kana '"$TOOL" --data "$BIG" --branch-name "$KANA"' \
+    -n 'written bank and branch' \
+    '"$TOOL" --data "$BIG" --bank-name "$WRITTEN_BANK" --branch-name "$WRITTEN_BRANCH"' \
+    -n 'kana bank and branch' '"$TOOL" --data "$BIG" --bank-name "$KANA_BANK" --branch-name "$KANA_BRANCH"'
 echo "== Every row of the 100-times file"
 fine --warmup 1 --runs "$runs" --export-csv "$work/every.csv" \
     -n tool '"$TOOL" --data "$BIG"' \
@@ -73,6 +100,8 @@ report "selective: tool / grep -F -c" "$work/selective.csv" 0 1 1.0
 report "selective: tool / wc -l" "$work/selective.csv" 0 2 3
 report "every row: tool / awk one-liner" "$work/every.csv" 0 1 0.3
 report "every row: tool / iconv" "$work/every.csv" 0 2 1.5
+report "written 霞ヶ関 / kana ｶｽﾐｶﾞｾｷ" "$work/written.csv" 0 1 1.5
+report "written / kana, bank and branch" "$work/written.csv" 2 3 1.5
 printf '  %-44s %6.1f ms   (target under 1000 ms)\n' "worst case" \
     "$(awk -v s="$(mean "$work/worst.csv" 0)" 'BEGIN { print s * 1000 }')"
 echo "Peak memory (kB, maximum resident set):"

@@ -127,15 +127,17 @@ const Query ExactBankCode{"0005", "", "", ""};
 // ﾅｲﾅｲﾅｲ, in no row.
 const Query NoMatch{"", "", "", "\xC5\xB2\xC5\xB2\xC5\xB2"};
 const Query EveryRow{"", "", "", ""};
+// 霞ヶ関 as written, and ｶｽﾐｶﾞｾｷ, which finds the same branches by their kana.
+const Query Written{"", "", "", "\x89\xE0\x83\x96\x8A\xD6"};
+const Query WrittenAsKana{"", "", "", "\xB6\xBD\xD0\xB6\xDE\xBE\xB7"};
 
 void Register() {
     const struct {
         const char* name;
         const Query* query;
-    } queries[] = {{"Selective", &Selective},
-                   {"ExactBankCode", &ExactBankCode},
-                   {"NoMatch", &NoMatch},
-                   {"EveryRow", &EveryRow}};
+    } queries[] = {{"Selective", &Selective}, {"ExactBankCode", &ExactBankCode},
+                   {"NoMatch", &NoMatch},     {"EveryRow", &EveryRow},
+                   {"Written", &Written},     {"WrittenAsKana", &WrittenAsKana}};
     const struct {
         const char* name;
         std::string (*path)();

@@ -1,8 +1,10 @@
 #pragma once
 
 // Plain, slow restatements of the directory rules, written apart from the program's code so the
-// fuzzers and the tests can hold one against the other. Only the conditions' struct is shared.
+// fuzzers and the tests can hold one against the other. They share only the conditions' struct and
+// the CP932 decoder, which has a fuzzer of its own.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "search/Matching.h"
+#include "text/Cp932.h"
 
 namespace reference {
 
@@ -126,10 +129,31 @@ inline std::string Padded(std::int32_t value, int digits) {
     return (wide < 0 ? "-" : "") + magnitude;
 }
 
-/// The conversion failure's message for text (CP932).
+/// The conversion failure's message for text (CP932): text is named by its longest start of at
+/// most 64 characters that decodes to a start of what the whole text decodes to, with "…" after
+/// it when that is not all of it.
 inline std::string NotAnInteger(std::string_view text) {
+    const auto characters = [](std::string_view utf8) {
+        std::size_t count = 0;
+        for (const char c : utf8) {
+            count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        }
+        return count;
+    };
+    const std::string whole = Cp932ToUtf8(text);
+    std::size_t length = std::min<std::size_t>(text.size(), 2 * 64);
+    for (;; --length) {
+        const std::string start = Cp932ToUtf8(text.substr(0, length));
+        if (characters(start) <= 64 && whole.starts_with(start)) {
+            break;
+        }
+    }
+    std::string named(text.substr(0, length));
+    if (length < text.size()) {
+        named += "\x81\x63";  // …
+    }
     // は整数ではありません
-    return "'" + std::string(text) +
+    return "'" + named +
            "' \x82\xCD\x90\xAE\x90\x94\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
 }
 

@@ -14,6 +14,11 @@ std::function<bool(const std::string&)>& OpenUrlHook() {
     return hook;
 }
 
+std::function<void()>& BeepHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
 }  // namespace
 
 void SetDialogHook(std::function<void(const ShownDialog&)> hook) {
@@ -37,4 +42,16 @@ std::optional<bool> OpenUrlHooked(const std::string& address) {
         return std::nullopt;
     }
     return OpenUrlHook()(address);
+}
+
+void SetBeepHook(std::function<void()> hook) {
+    BeepHook() = std::move(hook);
+}
+
+bool BeepHooked() {
+    if (!BeepHook()) {
+        return false;
+    }
+    BeepHook()();
+    return true;
 }

@@ -36,3 +36,11 @@ bool DialogHooked(const ShownDialog& dialog);
 /// For the backend, about to hand address (UTF-8) to the desktop: the open hook's answer, or
 /// nothing when no hook is set and the address is to be opened.
 std::optional<bool> OpenUrlHooked(const std::string& address);
+
+/// While a hook is set, the system's beep (for input a box refuses) goes to the hook instead, so
+/// tests can count it. An empty hook beeps again.
+void SetBeepHook(std::function<void()> hook);
+
+/// For the backend, about to beep: hands the beep to the hook and returns true, or returns false
+/// when no hook is set and the system is to beep.
+bool BeepHooked();

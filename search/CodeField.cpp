@@ -92,9 +92,19 @@ int ConvertCodeField(std::string_view text) {
     if (const auto value = Parse(text)) {
         return *value;
     }
-    // Converted once: the message of every bad field shares it.
+    // Converted once: the message of every bad field shares them.
     static const std::string NotInteger = Utf8ToCp932("' は整数ではありません");
-    throw SearchError("'" + std::string(text) + NotInteger);
+    static const std::string Ellipsis = Utf8ToCp932("…");
+    // A field can be a whole file of one line (megabytes): the message names as much of it as a
+    // reader takes in, so the error box opens at once and fits the screen.
+    const std::string_view shown = Cp932Prefix(text, ShownFieldLength);
+    std::string message = "'";
+    message += shown;
+    if (shown.size() < text.size()) {
+        message += Ellipsis;
+    }
+    message += NotInteger;
+    throw SearchError(message);
 }
 
 std::string FormatCode(int value, int minDigits) {

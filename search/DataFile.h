@@ -27,21 +27,33 @@ void ExtractFields(std::string_view line, char separator, std::string_view* fiel
 /// mode that lets others only read on Windows). A record ends at CR (with one LF right
 /// after it belonging to the line end); a lone LF is data; Ctrl-Z ends the data. The reader that
 /// divides the bytes into records is ScanMatchingLines.
+///
+/// On Linux, another process's open of the file for writing (or its truncation) while the lease
+/// is held takes the lease away at once: the writer goes on and the read ends in
+/// "I/O エラー (32)". Where the system grants no lease, the file's size and last-write time at the
+/// end of the read tell whether someone wrote to it meanwhile.
 class DataFile {
 public:
     /// Block size of the reads; memory use is one block plus the longest line.
     static constexpr std::size_t DefaultBlockSize = 64 * 1024;
 
     /// Opens path for reading and keeps writers out until it is closed. Throws SearchError when it
-    /// cannot be opened, is not a regular file or is open for writing elsewhere.
+    /// cannot be opened, is not a regular file or is open for writing elsewhere
+    /// ("I/O エラー (32)").
     explicit DataFile(const std::string& path);
     ~DataFile();
     DataFile(const DataFile&) = delete;
     DataFile& operator=(const DataFile&) = delete;
 
-    /// Reads up to size raw bytes of the file into buffer; returns 0 at the end of the file. Throws
-    /// SearchError on a read error.
+    /// Reads up to size raw bytes of the file into buffer; returns 0 at the end of the file, once
+    /// CheckUnchanged has passed. Throws SearchError on a read error, and "I/O エラー (32)" once a
+    /// writer has taken the lease away.
     std::size_t ReadBytes(char* buffer, std::size_t size);
+
+    /// Throws SearchError "I/O エラー (32)" when the file was written to since it was opened: its
+    /// lease taken away, or its size or last-write time changed. A reader that ends before the end
+    /// of the file (at a Ctrl-Z) calls it itself.
+    void CheckUnchanged() const;
 
 private:
     // The open file as the system holds it (DataFilePosix.cpp, DataFileWin32.cpp).

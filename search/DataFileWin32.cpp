@@ -86,6 +86,10 @@ std::size_t DataFile::ReadBytes(char* buffer, std::size_t size) {
     return got;
 }
 
+void DataFile::CheckUnchanged() const {
+    // The share mode keeps every writer out for the whole read: the file cannot have changed.
+}
+
 // The one place where Windows errors meet the reader's failure table; the table's numbers are
 // Windows' own. Anything not listed is reported with its number as "I/O エラー (n)".
 std::string SystemErrorMessage(int err, const std::string&) {

@@ -223,9 +223,11 @@ void ScanMatchingLines(DataFile& file, const SearchConditions& conditions, std::
         const std::size_t fresh = length;
         length += count;
         bool atEnd = count == 0;
+        bool dataEnded = false;
         if (const void* ctrlZ = std::memchr(data + fresh, CtrlZ, count)) {
             length = static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - data);
             atEnd = true;
+            dataEnded = true;
         }
         if (lfMayFollow && length > begin) {
             lfMayFollow = false;
@@ -245,6 +247,11 @@ void ScanMatchingLines(DataFile& file, const SearchConditions& conditions, std::
             }
         }
         if (atEnd) {
+            // Data that ends at a Ctrl-Z before the file does gets the check the end of the
+            // file makes, at the same point: before its last line.
+            if (dataEnded) {
+                file.CheckUnchanged();
+            }
             if (length > begin) {
                 scan.LastLine({data + begin, length - begin});
             }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <string_view>
+
+#include "text/PairSearch.h"
 #ifndef __GLIBC__
 #include <algorithm>
 #include <functional>
@@ -10,7 +12,8 @@
 /// Where needle first occurs in [begin, end), or nullptr. Linear in the haystack for every needle:
 /// glibc's memmem compares at most 256 bytes per position for short needles and uses the Two-Way
 /// algorithm for longer ones; other C libraries (Windows' has no memmem) get a search of their
-/// own with the same bound. An empty needle is found at begin.
+/// own with the same bound. Two bytes (one kanji) are looked for by FindPair. An empty needle is
+/// found at begin.
 inline const char* FindBytes(const char* begin, const char* end, std::string_view needle) {
     // memmem's pointers must not be null, which empty views may hold.
     if (needle.size() > static_cast<std::size_t>(end - begin)) {
@@ -18,6 +21,9 @@ inline const char* FindBytes(const char* begin, const char* end, std::string_vie
     }
     if (needle.empty()) {
         return begin;
+    }
+    if (needle.size() == 2) {
+        return FindPair(begin, end, needle[0], needle[1]);
     }
 #ifdef __GLIBC__
     return static_cast<const char*>(

@@ -73,6 +73,19 @@ std::string Utf8ToCp932(std::string_view utf8) {
     return out;
 }
 
+std::string_view Cp932Prefix(std::string_view cp932, std::size_t count) {
+    const Cp932TableSet& tables = GetTables();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(cp932.data());
+    std::size_t at = 0;
+    for (; count > 0 && at < cp932.size(); --count) {
+        const bool pair =
+            IsCp932LeadByte(bytes[at]) && at + 1 < cp932.size() &&
+            tables.pair[static_cast<unsigned>(bytes[at]) << 8 | bytes[at + 1]].length != 0;
+        at += pair ? 2 : 1;
+    }
+    return cp932.substr(0, at);
+}
+
 bool Cp932Holds(char32_t c) {
     return c < 0x10000 && GetTables().encode[c] != NoCp932;
 }

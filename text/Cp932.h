@@ -46,6 +46,10 @@ char* DecodeCp932(std::string_view cp932, char* out, Controls controls);
 /// on bytes that are not well-formed UTF-8 (overlong forms, surrogates, values past U+10FFFF).
 std::string Utf8ToCp932(std::string_view utf8);
 
+/// The first count characters of cp932 (all of it when it has no more), divided into characters
+/// as DecodeCp932 divides them, so that no double-byte character is cut in half.
+std::string_view Cp932Prefix(std::string_view cp932, std::size_t count);
+
 /// Whether CP932 can hold the character c.
 bool Cp932Holds(char32_t c);
 

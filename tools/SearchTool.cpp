@@ -9,6 +9,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -151,10 +152,15 @@ void WriteSafeLine(std::string_view utf8) {
     std::fwrite(out.data(), 1, out.size(), stderr);
 }
 
-// A failure of the tool itself, not of the search: the message on standard error, exit 1.
+// A failure: the message after the tool's name on standard error, exit 1.
 int Failure(std::string_view utf8) {
     WriteSafeLine("mitsuketarou-search: " + std::string(utf8));
     return ExitFailure;
+}
+
+// The file a search failure names, before its message.
+std::string FileLabel(const std::string& dataPath) {
+    return dataPath.empty() ? std::string() : dataPath + ": ";
 }
 
 int OutputFailure(const OutputError& error) {
@@ -334,10 +340,14 @@ int Run(int argc, char** argv) {
             }
         }
     } catch (const SearchError& error) {
-        // The rows before the failure go out first, then its message.
+        // The rows before the failure go out first, then its message, naming the tool and the
+        // file as a script's log needs them.
         out.Flush();
-        WriteSafeLine(Cp932ToUtf8(WithFullStop(error.what())));
-        return ExitFailure;
+        return Failure(FileLabel(dataPath) + Cp932ToUtf8(WithFullStop(error.what())));
+    } catch (const std::bad_alloc&) {
+        // A line longer than the memory left; the rows before it are kept all the same.
+        out.Flush();
+        return Failure(FileLabel(dataPath) + "メモリが足りません");
     }
     out.Flush();
     return 0;

@@ -5,9 +5,11 @@
 #include "platform/Accessibility.h"
 #include "platform/Dialogs.h"
 #include "platform/ScopeExit.h"
+#include "search/CapitalsReading.h"
 #include "search/DataFile.h"
 #include "search/Matching.h"
 #include "search/SearchRun.h"
+#include "text/ConditionInput.h"
 #include "window/Texts.h"
 
 TMainForm* MainForm = nullptr;
@@ -134,6 +136,8 @@ TMainForm::TMainForm() {
     StringGrid1 = new TStringGrid(this);
     StringGrid1->SetBounds(9, 72, 311, 317);
     StringGrid1->SetColCount(4);
+    // Each row also keeps the bank's and the branch's written names: its tooltip, and copied.
+    StringGrid1->SetHiddenColCount(2);
     StringGrid1->SetRowCount(1);
     StringGrid1->SetDefaultRowHeight(20);
     StringGrid1->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine |
@@ -171,12 +175,29 @@ void TMainForm::BitBtn2Click(TObject*) {
         Label8->SetVisible(true);
         BitBtn3->SetFocus();
     });
-    const SearchConditions typed{Edit1->Text(), Edit2->Text(), Edit3->Text(), Edit4->Text()};
-    RunSearch(typed, [&](int row, const ResultRow& result) {
+    // Spaces, tabs and line breaks at either end of a box are no part of its condition.
+    const SearchConditions typed{TrimCondition(Edit1->Text()), TrimCondition(Edit2->Text()),
+                                 TrimCondition(Edit3->Text()), TrimCondition(Edit4->Text())};
+    const RowReceiver show = [&](int row, const ResultRow& result) {
         StringGrid1->SetRowCells(
-            row, {result.bankCode, result.bankName, result.branchCode, result.branchName});
+            row, {result.bankCode, result.bankName, result.branchCode, result.branchName,
+                  result.bankWrittenName, result.branchWrittenName});
         ++count;
-    });
+    };
+    if (RunSearch(typed, show) > 0) {
+        return;
+    }
+    // Names in capitals are searched as written first (the directory holds JR, UFJ, DANDAN).
+    // When that finds nothing, their words that read as romaji (SHINJUKU, Shinjuku) are searched
+    // as kana, and where that finds rows the boxes show what was searched.
+    if (const auto asKana = NamesInCapitalsAsKana(typed); asKana && RunSearch(*asKana, show) > 0) {
+        if (asKana->bankName != typed.bankName) {
+            Edit2->SetText(asKana->bankName);
+        }
+        if (asKana->branchName != typed.branchName) {
+            Edit4->SetText(asKana->branchName);
+        }
+    }
 }
 
 void TMainForm::BitBtn3Click(TObject*) {
@@ -190,9 +211,8 @@ void TMainForm::BitBtn3Click(TObject*) {
     Edit3->SetText({});
     Edit4->SetText({});
     Label8->SetCaption(CountText(0));
-    for (int col = 0; col < 4; ++col) {
-        StringGrid1->SetCells(col, 0, {});
-    }
+    // Row 0 written empty, its written names with it.
+    StringGrid1->SetRowCells(0, {});
     StringGrid1->SetRowCount(1);
 }
 

@@ -16,9 +16,12 @@ namespace {
 class StatusWatcher : public QObject {
 public:
     explicit StatusWatcher(QLabel* label)
-        : QObject(label), m_label(label), m_announced(label->text()) {
+        : QObject(label), m_label(label), m_announced(label->text()), m_shown(label->isVisible()) {
         label->installEventFilter(this);
     }
+
+    // Whether the label has been on screen: until then its caption is a placeholder, no count.
+    bool Shown() const { return m_shown; }
 
     // A caption set while the label is hidden is announced when it is shown.
     void CaptionSet(bool textChanged) {
@@ -33,9 +36,12 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == m_label && event->type() == QEvent::Show && m_pending) {
-            m_pending = false;
-            Announce(true);
+        if (watched == m_label && event->type() == QEvent::Show) {
+            m_shown = true;
+            if (m_pending) {
+                m_pending = false;
+                Announce(true);
+            }
         }
         return QObject::eventFilter(watched, event);
     }
@@ -54,10 +60,11 @@ private:
 
     QLabel* m_label;
     QString m_announced;  // the text assistive technology was last told
+    bool m_shown;
     bool m_pending = false;
 };
 
-StatusWatcher* WatcherOf(QObject* object) {
+StatusWatcher* WatcherOf(const QObject* object) {
     return object->findChild<StatusWatcher*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
@@ -117,7 +124,11 @@ public:
     }
 
 private:
-    QString Caption() const { return LabelName(static_cast<const QLabel*>(widget())); }
+    QString Caption() const {
+        const auto* label = static_cast<const QLabel*>(widget());
+        const StatusWatcher* watcher = WatcherOf(label);
+        return watcher && !watcher->Shown() ? QString() : LabelName(label);
+    }
 };
 
 class LinkAccessible : public QAccessibleWidget {

@@ -1,6 +1,15 @@
 #include "platform/Controls.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QValidator>
@@ -11,6 +20,7 @@
 #include "platform/qt/KanaInput.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/Widgets.h"
+#include "text/ConditionInput.h"
 #include "text/Cp932.h"
 
 namespace {
@@ -309,7 +319,6 @@ void EditWidget::SetImeMode(TImeMode mode) {
         case imClose:
             delete m_kanaInput;
             m_kanaInput = nullptr;
-            setValidator(m_cp932Validator);
             setAttribute(Qt::WA_InputMethodEnabled, false);
             setInputMethodHints(Qt::ImhPreferLatin | Qt::ImhNoPredictiveText);
             break;
@@ -321,6 +330,38 @@ void EditWidget::SetImeMode(TImeMode mode) {
             setInputMethodHints(Qt::ImhNoPredictiveText);
             break;
     }
+    // The input method asks again whether the box takes it.
+    if (hasFocus()) {
+        QGuiApplication::inputMethod()->update(Qt::ImEnabled | Qt::ImHints);
+    }
+}
+
+QVariant EditWidget::inputMethodQuery(Qt::InputMethodQuery query) const {
+    return inputMethodQuery(query, QVariant());
+}
+
+QVariant EditWidget::inputMethodQuery(Qt::InputMethodQuery query, QVariant argument) const {
+    // QLineEdit says it takes an input method even with WA_InputMethodEnabled off, so an engine
+    // left on would type full-width digits into a code box.
+    if (query == Qt::ImEnabled && !m_kanaInput) {
+        return false;
+    }
+    return QLineEdit::inputMethodQuery(query, argument);
+}
+
+void EditWidget::PasteFrom(int mode) {
+    if (isReadOnly()) {
+        return;
+    }
+    EnterPasted(QGuiApplication::clipboard()->text(static_cast<QClipboard::Mode>(mode)));
+}
+
+void EditWidget::EnterPasted(const QString& text) {
+    if (m_kanaInput) {
+        m_kanaInput->Paste(text);
+        return;
+    }
+    InsertEntered(this, EnterText(ConditionKind::Code, text.toStdString(), {}, EntryWay::Pasted));
 }
 
 void EditWidget::keyPressEvent(QKeyEvent* event) {
@@ -331,10 +372,99 @@ void EditWidget::keyPressEvent(QKeyEvent* event) {
         }
         return;
     }
+    if (event->matches(QKeySequence::Paste)) {
+        if (m_kanaInput) {
+            m_kanaInput->Finish();
+        }
+        PasteFrom(QClipboard::Clipboard);
+        event->accept();
+        return;
+    }
     if (m_kanaInput && m_kanaInput->KeyPress(event)) {
         return;
     }
+    const QString typed = event->text();
+    if (!m_kanaInput && !typed.isEmpty() && typed.front().unicode() >= 0x20 &&
+        typed.front().unicode() != 0x7F && !isReadOnly()) {
+        // A code box: a full-width digit from the keyboard goes in as a digit.
+        const EnteredText entered =
+            EnterText(ConditionKind::Code, typed.toStdString(), {}, EntryWay::Typed);
+        if (QString::fromStdString(entered.text) != typed || !entered.refused.empty()) {
+            InsertEntered(this, entered);
+            event->accept();
+            return;
+        }
+    }
     QLineEdit::keyPressEvent(event);
+}
+
+void EditWidget::inputMethodEvent(QInputMethodEvent* event) {
+    if (m_kanaInput) {
+        QLineEdit::inputMethodEvent(event);
+        return;
+    }
+    // A code box takes no composing text; should an input method still commit into it, only the
+    // digits of the commit go in (as ASCII digits), and the rest is refused with a beep.
+    const EnteredText entered =
+        EnterText(ConditionKind::Code, event->commitString().toStdString(), {}, EntryWay::Typed);
+    std::string digits;
+    bool refused = !entered.refused.empty();
+    for (const char c : entered.text) {
+        if (c >= '0' && c <= '9') {
+            digits += c;
+        } else {
+            refused = true;
+        }
+    }
+    QInputMethodEvent plain;
+    plain.setCommitString(QString::fromStdString(digits), event->replacementStart(),
+                          event->replacementLength());
+    QLineEdit::inputMethodEvent(&plain);
+    if (refused) {
+        Beep();
+    }
+}
+
+void EditWidget::mouseReleaseEvent(QMouseEvent* event) {
+    // The X11 selection pasted with the middle button is a paste like any other.
+    if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection() &&
+        !isReadOnly()) {
+        deselect();
+        PasteFrom(QClipboard::Selection);
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
+}
+
+void EditWidget::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // The menu's Paste is known by its shortcut, whatever the language of its text.
+    const QString shortcut =
+        QLatin1Char('\t') + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+    for (QAction* action : menu->actions()) {
+        if (action->text().endsWith(shortcut)) {
+            action->disconnect();
+            action->setObjectName(QStringLiteral("edit-paste"));
+            connect(action, &QAction::triggered, this,
+                    [this] { PasteFrom(QClipboard::Clipboard); });
+        }
+    }
+    menu->popup(event->globalPos());
+}
+
+void EditWidget::dropEvent(QDropEvent* event) {
+    if (event->source() == this || !event->mimeData()->hasText() || isReadOnly()) {
+        QLineEdit::dropEvent(event);
+        return;
+    }
+    // Text dragged in from elsewhere goes in where it was dropped, as a paste.
+    deselect();
+    setCursorPosition(cursorPositionAt(event->position().toPoint()));
+    EnterPasted(event->mimeData()->text());
+    event->acceptProposedAction();
+    setFocus(Qt::MouseFocusReason);
 }
 
 TEdit::TEdit(TForm* parent)

@@ -121,6 +121,7 @@ private:
 
 /// The edit box's widget: CP932 only, with the kana input in imSKata.
 class EditWidget : public QLineEdit {
+    Q_OBJECT
 public:
     /// The widget of edit, on parent.
     EditWidget(TEdit* edit, QWidget* parent);
@@ -132,9 +133,21 @@ public:
     void SetText(const QString& text);
     /// Sets the input-method mode.
     void SetImeMode(TImeMode mode);
+    /// Pastes the clipboard (or, with mode Selection, the X11 selection) as a paste is entered.
+    void PasteFrom(int mode);
+    /// Enters pasted or dropped text at the caret, as the box's kind takes a paste.
+    void EnterPasted(const QString& text);
+    /// Answers an input method: a code box takes none (whatever the method's state).
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    /// The same answer to an input method that asks through the meta-object.
+    Q_INVOKABLE QVariant inputMethodQuery(Qt::InputMethodQuery query, QVariant argument) const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     TEdit* m_edit;

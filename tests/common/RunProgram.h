@@ -32,6 +32,7 @@ struct Launch {
     std::vector<std::string> environment;   // NAME=value settings added to the environment
     std::optional<std::string> stdoutPath;  // a file to write to instead of the capture
     bool closedPipe = false;                // standard output a pipe whose reader is gone
+    int stdoutFd = -1;  // a descriptor (a pipe the test reads) as standard output; closed here
     bool ignoreSigpipe = false;
     rlim_t fileLimit = 0;                // RLIMIT_NOFILE when not 0
     std::string folder;                  // the current folder when not empty
@@ -52,7 +53,8 @@ inline ProgramResult RunProgram(const std::string& program, const std::vector<st
     const pid_t pid = ::fork();
     if (pid == 0) {
         const int in = ::open("/dev/null", O_RDONLY);
-        const int out = launch.closedPipe
+        const int out = launch.stdoutFd >= 0 ? launch.stdoutFd
+                        : launch.closedPipe
                             ? pipeEnds[1]
                             : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -93,6 +95,10 @@ inline ProgramResult RunProgram(const std::string& program, const std::vector<st
     if (launch.closedPipe) {
         ::close(pipeEnds[1]);
     }
+    if (launch.stdoutFd >= 0) {
+        ::close(launch.stdoutFd);
+    }
+    const bool captured = !launch.stdoutPath && !launch.closedPipe && launch.stdoutFd < 0;
     ProgramResult result;
     int status = 0;
     const auto deadline = std::chrono::steady_clock::now() + launch.deadline;
@@ -101,7 +107,7 @@ inline ProgramResult RunProgram(const std::string& program, const std::vector<st
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
             result.signal = SIGKILL;
-            if (!launch.stdoutPath && !launch.closedPipe) {
+            if (captured) {
                 result.out = Slurp(outPath);
             }
             result.err =
@@ -112,7 +118,7 @@ inline ProgramResult RunProgram(const std::string& program, const std::vector<st
     }
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    if (!launch.stdoutPath && !launch.closedPipe) {
+    if (captured) {
         result.out = Slurp(outPath);
     }
     result.err = Slurp(errPath);

@@ -49,8 +49,11 @@ box_gone() { ! box_shown; }
 xdotool type --delay 50 '0001'
 for _ in 1 2 3 4 5; do xdotool key --delay 80 Return; done  # walk to the search button, search
 wait_for test "$(searches)" -ge 1 || fail "the search did not read the file"
-xdotool key Return  # clear
-sleep 0.3
+# The bank code box by the mouse, its text replaced. Input events are handled in the order they
+# come, and the search that opened the file runs to its end before the click is handled, so
+# nothing needs waiting for.
+xdotool mousemove --window "$wid" 30 42 click 1
+xdotool key --delay 50 End BackSpace BackSpace BackSpace BackSpace
 xdotool type --delay 50 '0002'
 for _ in 1 2 3 4 5; do xdotool key --delay 80 Return; done
 wait_for box_shown || fail "no error box for the failing search"

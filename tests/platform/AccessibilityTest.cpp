@@ -74,6 +74,10 @@ void AccessibilityTest::statusIsAStatusBarNamedByItsCaption() {
     ExposeAsStatus(label);
     QAccessibleInterface* status = QAccessible::queryAccessibleInterface(Native(label));
     QCOMPARE(status->role(), QAccessible::StatusBar);
+    // Until the label has been on screen its caption is a placeholder, not a count to read.
+    QCOMPARE(status->text(QAccessible::Name), QString());
+    QCOMPARE(status->textInterface()->characterCount(), 0);
+    window.Show();
     QCOMPARE(status->text(QAccessible::Name), U("4 件"));
     label->SetCaption(Sjis("12345 件"));
     QCOMPARE(status->text(QAccessible::Name), U("12345 件"));

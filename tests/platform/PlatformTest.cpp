@@ -463,8 +463,8 @@ void PlatformTest::kanaBoxConvertsPastedAndTypedKana_data() {
                               << "ｳｵｰｸ";
     QTest::newRow("half-width kana stays") << "ｼﾝｼﾞｭｸ"
                                            << "ｼﾝｼﾞｭｸ";
-    QTest::newRow("not CP932: refused") << "ｱ한"
-                                        << "";
+    QTest::newRow("not CP932: refused alone") << "ｱ한"
+                                              << "ｱ";
 }
 
 void PlatformTest::kanaBoxConvertsPastedAndTypedKana() {
@@ -472,13 +472,13 @@ void PlatformTest::kanaBoxConvertsPastedAndTypedKana() {
     QFETCH(QString, kept);
     KanaBox pasted;
     QApplication::clipboard()->setText(input);
-    pasted.edit->paste();
+    QTest::keyClick(pasted.edit, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(pasted.edit->text(), kept);
     // The same characters arriving as key events with text (a compose key, xdotool type); each
     // is refused or taken on its own.
     KanaBox typed;
     TypeKeys(typed.edit, input);
-    QCOMPARE(typed.edit->text(), kept.isEmpty() ? QStringLiteral("ｱ") : kept);
+    QCOMPARE(typed.edit->text(), kept);
 }
 
 void PlatformTest::kanaBoxResolvesPendingLettersWhenLeft() {

@@ -78,6 +78,35 @@ TEST(ConvertCodeField, RejectsEverythingElseNamingTheField) {
     }
 }
 
+// A long field is named by its first 64 characters and "…", cut between characters.
+TEST(ConvertCodeField, NamesALongFieldByItsStart) {
+    const std::string x63(63, 'x');
+    struct Case {
+        const char* name;
+        std::string text;   // CP932
+        std::string named;  // CP932, what the message quotes
+    };
+    const Case cases[] = {
+        {"64 characters, whole", std::string(64, 'x'), std::string(64, 'x')},
+        {"65 characters", std::string(65, 'x'), std::string(64, 'x') + Sjis("…")},
+        {"a double-byte 64th character stays whole", x63 + Sjis("漢字"), x63 + Sjis("漢…")},
+        {"double-byte characters count once", "xx" + x63.substr(3) + Sjis("漢字"),
+         "xx" + x63.substr(3) + Sjis("漢字")},
+        {"half-width kana count once", x63 + Sjis("ｱｲ"), x63 + Sjis("ｱ…")},
+        // 81 20 is no character: the lead byte is one undecodable character of its own.
+        {"a lead byte without its trail", x63 + "\x81 yy", x63 + "\x81" + Sjis("…")},
+        {"ten megabytes of one line", std::string(10 << 20, 'x'), std::string(64, 'x') + Sjis("…")},
+    };
+    for (const auto& c : cases) {
+        try {
+            ConvertCodeField(c.text);
+            ADD_FAILURE() << c.name << ": accepted";
+        } catch (const SearchError& error) {
+            EXPECT_EQ(error.what(), "'" + c.named + Sjis("' は整数ではありません")) << c.name;
+        }
+    }
+}
+
 TEST(FormatCode, PadsWithZerosToTheMinimum) {
     struct Case {
         int value;

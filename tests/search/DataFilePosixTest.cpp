@@ -1,7 +1,7 @@
-// The directory file's Linux rules: what is not a regular file, and the program's own path.
+// The directory file's Linux rules: what is not a regular file. (The program's own path is
+// checked through the search tool, started from its folder and through a link.)
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -16,15 +16,6 @@ TEST(DataFile, RefusesWhatIsNotARegularFile) {
     ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
     EXPECT_THROW(DataFile(dir.File("fifo")), SearchError);
     EXPECT_THROW(DataFile(dir.Path()), SearchError);
-}
-
-TEST(DataFilePath, IsBesideTheExecutable) {
-    char exe[4096];
-    const auto length = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-    ASSERT_GT(length, 0);
-    std::string expected(exe, static_cast<std::size_t>(length));
-    expected = expected.substr(0, expected.rfind('/') + 1) + "BankData.csv";
-    EXPECT_EQ(DataFilePath(), expected);
 }
 
 }  // namespace

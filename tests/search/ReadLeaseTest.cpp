@@ -1,4 +1,4 @@
-#include "search/ReadLease.h"
+// The read lease and the checks that a file was not written to while a search read it.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -36,19 +36,31 @@ struct Outcome {
     std::string failure;  // UTF-8
 };
 
-Outcome Search(const std::string& path, const std::function<void(int)>& onRow = {}) {
+Outcome Search(const std::string& path, const std::function<void(int)>& onRow = {},
+               std::size_t blockSize = DataFile::DefaultBlockSize) {
     Outcome outcome;
     try {
-        RunSearch(path, {}, [&](int number, const ResultRow& row) {
-            outcome.bankCodes.push_back(row.bankCode);
-            if (onRow) {
-                onRow(number);
-            }
-        });
+        RunSearch(
+            path, {},
+            [&](int number, const ResultRow& row) {
+                outcome.bankCodes.push_back(row.bankCode);
+                if (onRow) {
+                    onRow(number);
+                }
+            },
+            blockSize);
     } catch (const SearchError& error) {
         outcome.failure = Cp932ToUtf8(error.what());
     }
     return outcome;
+}
+
+std::string Describe(const Outcome& outcome) {
+    std::string text;
+    for (const auto& code : outcome.bankCodes) {
+        text += code + " ";
+    }
+    return text + "| " + outcome.failure;
 }
 
 // A writer's open that must not wait: fails with EWOULDBLOCK while a lease is held.
@@ -62,10 +74,11 @@ int TryOpenForWriting(const std::string& path) {
     return err;
 }
 
-bool SigioIgnored() {
+// Whether SIGIO has its default action, which would end the program.
+bool SigioDefault() {
     struct sigaction action {};
     ::sigaction(SIGIO, nullptr, &action);
-    return action.sa_handler == SIG_IGN;
+    return (action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler == SIG_DFL;
 }
 
 TEST(ReadLease, FileOpenForWritingElsewhereIsASharingViolation) {
@@ -98,15 +111,13 @@ TEST(ReadLease, HeldForTheReadAndReleasedHoweverItEnds) {
     for (const auto& c : cases) {
         TempDir dir;
         const std::string path = dir.Write("BankData.csv", Sjis(c.lines));
-        int refusals = 0;
-        bool ignoredDuringRead = false;
+        bool leasedDuringRead = true;
+        bool handledDuringRead = true;
         std::string failure;
         try {
             RunSearch(path, {}, [&](int, const ResultRow&) {
-                // The probe breaks the lease, which raises the lease-break signal in this
-                // process; the run must go on untouched.
-                refusals += TryOpenForWriting(path) == EWOULDBLOCK;
-                ignoredDuringRead = SigioIgnored();
+                leasedDuringRead = leasedDuringRead && Leased(path);
+                handledDuringRead = handledDuringRead && !SigioDefault();
                 if (c.receiverThrows) {
                     throw SearchError("stop");
                 }
@@ -115,44 +126,63 @@ TEST(ReadLease, HeldForTheReadAndReleasedHoweverItEnds) {
             failure = Cp932ToUtf8(error.what());
         }
         EXPECT_EQ(failure, c.failure) << c.name;
-        EXPECT_GE(refusals, 1) << c.name;
-        EXPECT_TRUE(ignoredDuringRead) << c.name;
-        EXPECT_EQ(TryOpenForWriting(path), 0) << c.name << ": the lease outlived the read";
-        EXPECT_FALSE(SigioIgnored()) << c.name << ": the signal stayed ignored";
+        EXPECT_TRUE(leasedDuringRead) << c.name;
+        EXPECT_TRUE(handledDuringRead) << c.name << ": a lease break would end the program";
+        EXPECT_FALSE(Leased(path)) << c.name << ": the lease outlived the read";
+        EXPECT_EQ(TryOpenForWriting(path), 0) << c.name;
+        EXPECT_TRUE(SigioDefault()) << c.name << ": the signal kept the search's handler";
     }
 }
 
-TEST(ReadLease, WriterWaitsUntilTheReadEnds) {
-    TempDir dir;
-    const std::string path = dir.Write("BankData.csv", Sjis(Lines));
-    std::atomic<bool> opened = false;
-    std::atomic<int> writerError = -1;
-    std::thread writer;
-    bool waitedDuringRead = false;
-    const Outcome outcome = Search(path, [&](int number) {
-        if (number != 0) {
-            return;
-        }
-        writer = std::thread([&] {
-            const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-            writerError = fd >= 0 ? 0 : errno;
-            opened = true;
-            if (fd >= 0) {
-                ::close(fd);
+// A writer that comes while the search reads never waits for it: the lease is given up the moment
+// it is broken, the writer goes on, and the search ends in the sharing failure (a new file renamed
+// over the old one breaks nothing: the search reads the file it opened). The rows handed on before
+// come from what was read before the writer could write.
+TEST(ReadLease, WriterGoesOnAtOnceAndTheReadFails) {
+    struct Case {
+        const char* name;
+        std::string data;
+        std::function<void(const std::string& path)> write;
+        std::string expected;
+    };
+    const auto openForWriting = [](const std::string& path) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        EXPECT_GE(fd, 0);
+        ::close(fd);
+    };
+    const auto change = [](FileChange how) {
+        return [how](const std::string& path) { ChangeFile(path, how); };
+    };
+    const std::string lines(Lines);
+    // A Ctrl-Z ends the data before the end of the file; the check is made there too.
+    const std::string ctrlZ = lines + "\x1A" + "0009,x,009,y\r\n";
+    const Case cases[] = {
+        {"opened for writing", lines, openForWriting, "0001 0002 0003 | I/O エラー (32)"},
+        {"truncated", lines, change(FileChange::Truncated), "0001 0002 0003 | I/O エラー (32)"},
+        {"grown", lines, change(FileChange::Grown), "0001 0002 0003 | I/O エラー (32)"},
+        {"grown, data ended by a Ctrl-Z", ctrlZ, change(FileChange::Grown),
+         "0001 0002 0003 | I/O エラー (32)"},
+        {"replaced by a rename", lines, change(FileChange::Replaced), "0001 0002 0003 | "},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string path = dir.Write("BankData.csv", Sjis(c.data));
+        double writerMs = -1;
+        const Outcome outcome = Search(path, [&](int number) {
+            if (number != 0) {
+                return;
             }
+            // Another thread, as another program would be; joined here, so it must not wait
+            // for the read to end.
+            const auto start = Clock::now();
+            std::thread([&] { c.write(path); }).join();
+            writerMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         });
-        const auto deadline = Clock::now() + std::chrono::seconds(10);
-        while (!Leased(path, "BREAKING") && Clock::now() < deadline) {
-            std::this_thread::yield();
-        }
-        waitedDuringRead = Leased(path, "BREAKING") && !opened;
-    });
-    ASSERT_TRUE(writer.joinable());
-    writer.join();
-    EXPECT_EQ(outcome.failure, "");
-    EXPECT_EQ(outcome.bankCodes.size(), 3U);
-    EXPECT_TRUE(waitedDuringRead) << "the writer's open did not wait for the read";
-    EXPECT_EQ(writerError, 0);
+        EXPECT_EQ(Describe(outcome), c.expected) << c.name;
+        EXPECT_GE(writerMs, 0) << c.name;
+        EXPECT_LT(writerMs, 1000) << c.name << ": the writer waited for the read";
+        EXPECT_TRUE(SigioDefault()) << c.name;
+    }
 }
 
 // Runs body in a child process as the unprivileged user "nobody" and returns what it printed;
@@ -186,43 +216,43 @@ std::string AsNobody(const std::function<std::string()>& body) {
     return result;
 }
 
-std::string Describe(const Outcome& outcome) {
-    std::string text;
-    for (const auto& code : outcome.bankCodes) {
-        text += code + " ";
-    }
-    return text + "| " + outcome.failure;
-}
-
-// Without a lease, a file written while it is read either reads as it was when it was opened or
-// ends in the sharing failure; a line cut short is never handed on.
+// Without a lease, a file written while it is read ends in the sharing failure at the end of the
+// read, or at the Ctrl-Z that ends its data: the rows handed on before it may come from either
+// version of the file (the failure says the result is not to be trusted), but a line cut short is
+// never handed on. A new file renamed over the old one is no change: the search reads the file
+// it opened.
 TEST(ReadLease, WithoutALeaseAChangedFileFailsCleanly) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root to make a file another user can read but does not own";
     }
+    const std::string lines = Sjis(Lines);
+    const std::string ctrlZ = lines + "\x1A" + "0009,x,009,y\r\n";
+    const auto grow = [](const std::string& path, const std::string&) {
+        std::ofstream(path, std::ios::binary | std::ios::app) << "0004,a,004,b\r\n";
+    };
     struct Case {
         const char* name;
+        std::string data;
         std::function<void(const std::string& path, const std::string& dir)> change;
         std::string expected;
     };
     const Case cases[] = {
-        {"no change", [](const std::string&, const std::string&) {}, "0001 0002 0003 | "},
-        {"truncated in a line",
+        {"no change", lines, [](const std::string&, const std::string&) {}, "0001 0002 0003 | "},
+        {"truncated in a line", lines,
          [](const std::string& path, const std::string&) { (void)::truncate(path.c_str(), 20); },
          "0001 | I/O エラー (32)"},
-        {"grown",
-         [](const std::string& path, const std::string&) {
-             std::ofstream(path, std::ios::binary | std::ios::app) << "0004,a,004,b\r\n";
-         },
-         "0001 0002 0003 0004 | I/O エラー (32)"},
-        {"rewritten in place",
+        {"grown", lines, grow, "0001 0002 0003 0004 | I/O エラー (32)"},
+        {"grown, data ended by a Ctrl-Z", ctrlZ, grow, "0001 0002 0003 | I/O エラー (32)"},
+        {"no change, data ended by a Ctrl-Z", ctrlZ, [](const std::string&, const std::string&) {},
+         "0001 0002 0003 | "},
+        {"rewritten in place", lines,
          [](const std::string& path, const std::string&) {
              std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
              file.seekp(29);
              file << "9";
          },
          "0001 0002 0903 | I/O エラー (32)"},
-        {"replaced by a renamed file",
+        {"replaced by a renamed file", lines,
          [](const std::string& path, const std::string& dir) {
              std::ofstream(dir + "/new", std::ios::binary) << "0009,x,009,y\r\n";
              (void)::rename((dir + "/new").c_str(), path.c_str());
@@ -231,25 +261,21 @@ TEST(ReadLease, WithoutALeaseAChangedFileFailsCleanly) {
     };
     for (const auto& c : cases) {
         TempDir dir;
-        const std::string path = dir.Write("BankData.csv", Sjis(Lines));
+        const std::string path = dir.Write("BankData.csv", c.data);
         ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
         ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
         const std::string result = AsNobody([&] {
+            bool leased = false;
             // Small blocks, so the change lands while most of the file is still unread.
-            Outcome outcome;
-            bool leased = true;
-            try {
-                DataFile file(path);
-                ScanMatchingLines(file, {}, 8, [&](std::string_view line) {
-                    outcome.bankCodes.emplace_back(ExtractField(line, FieldSeparator, 0));
-                    if (outcome.bankCodes.size() == 1) {
-                        leased = TryOpenForWriting(path) == EWOULDBLOCK;
+            const Outcome outcome = Search(
+                path,
+                [&](int number) {
+                    if (number == 0) {
+                        leased = Leased(path);
                         c.change(path, dir.Path());
                     }
-                });
-            } catch (const SearchError& error) {
-                outcome.failure = Cp932ToUtf8(error.what());
-            }
+                },
+                8);
             return (leased ? std::string("leased ") : std::string()) + Describe(outcome);
         });
         EXPECT_EQ(result, c.expected) << c.name;

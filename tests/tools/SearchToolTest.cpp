@@ -6,7 +6,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <set>
+#include <sstream>
 #include <vector>
 
 #include "tests/common/RunProgram.h"
@@ -185,12 +187,13 @@ TEST(SearchTool, FailurePrintsTheRowsBeforeItAndTheMessage) {
     const Result result = RunTool({"--data", data});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "0001\tA\t001\tB\n");
-    EXPECT_EQ(result.err, "'2x' は整数ではありません.\n");
+    EXPECT_EQ(result.err, "mitsuketarou-search: " + data + ": '2x' は整数ではありません.\n");
 
     const Result missing = RunTool({"--data", dir.File("none.csv")});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.out, "");
-    EXPECT_EQ(missing.err, "ファイルが見つかりません.\n");
+    EXPECT_EQ(missing.err,
+              "mitsuketarou-search: " + dir.File("none.csv") + ": ファイルが見つかりません.\n");
 }
 
 TEST(SearchTool, NeverWritesControlCharactersFromTheFile) {
@@ -199,7 +202,7 @@ TEST(SearchTool, NeverWritesControlCharactersFromTheFile) {
     const Result result = RunTool({"--data", data});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "0001\t\uFFFD]0;owned\uFFFD\t001\ta\uFFFDb\uFFFD\n");
-    EXPECT_EQ(result.err, "'x' は整数ではありません.\n");
+    EXPECT_EQ(result.err, "mitsuketarou-search: " + data + ": 'x' は整数ではありません.\n");
     for (const char c : result.out + result.err) {
         const auto byte = static_cast<unsigned char>(c);
         EXPECT_TRUE(byte >= 0x20 || byte == '\n' || byte == '\t') << int(byte);
@@ -236,9 +239,29 @@ TEST(SearchTool, UsageErrorsExitWithTwo) {
                                            "\n\n使い方: mitsuketarou-search"))
             << result.err;
     }
-    const Result help = RunTool({"--help"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("--branch-name"), std::string::npos);
+}
+
+// Without --data the tool reads the BankData.csv in its own folder: the folder of the program
+// file itself, also when it is started through a link in another folder (the installed layout),
+// and never the one of the link or the current folder.
+TEST(SearchTool, ReadsTheDirectoryBesideTheProgramItself) {
+    TempDir dir;
+    const std::filesystem::path program = dir.File("lib/mitsuketarou-search");
+    std::filesystem::create_directories(program.parent_path());
+    std::filesystem::create_directories(dir.File("bin"));
+    std::filesystem::copy_file(SEARCH_TOOL, program);
+    dir.Write("lib/BankData.csv", "1,beside,1,program\r\n");
+    dir.Write("bin/BankData.csv", "2,beside,2,link\r\n");
+    dir.Write("BankData.csv", "3,current,3,folder\r\n");
+    const std::string link = dir.File("bin/mitsuketarou-search");
+    std::filesystem::create_symlink("../lib/mitsuketarou-search", link);
+    Launch inDir;
+    inDir.folder = dir.Path();
+    for (const std::string& started : {program.string(), link}) {
+        const Result result = RunProgram(started, {}, inDir);
+        EXPECT_EQ(result.status, 0) << started << ": " << result.err;
+        EXPECT_EQ(result.out, "0001\tbeside\t001\tprogram\n") << started;
+    }
 }
 
 TEST(SearchTool, BareFileNameIsLookedForInTheCurrentFolder) {
@@ -251,7 +274,7 @@ TEST(SearchTool, BareFileNameIsLookedForInTheCurrentFolder) {
     EXPECT_EQ(found.out, "0007\tｱ\t008\tｲ\n");
     const Result missing = RunTool({"--data", "nope.csv"}, inDir);
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "ファイルが見つかりません.\n");
+    EXPECT_EQ(missing.err, "mitsuketarou-search: nope.csv: ファイルが見つかりません.\n");
 }
 
 // Rows that fill the output buffer several times over, and fields wider than the buffer itself,
@@ -437,9 +460,37 @@ TEST(SearchTool, ValuesAreEnteredAsTheBoxesEnterThem) {
     }
 }
 
-TEST(SearchTool, HelpDescribesTheNameConversion) {
+// The help's option list and the options the tool takes are the same: each option the help
+// lists (with a value where it shows one) runs a search, and one it does not list is refused.
+TEST(SearchTool, HelpListsTheOptionsTheToolTakes) {
+    TempDir dir;
+    // Every condition of "1" finds the one line.
+    const auto data = dir.Write("data.csv", "1,1,1,1\r\n");
     const Result help = RunTool({"--help"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("--raw"), std::string::npos);
-    EXPECT_NE(help.out.find("shinjuku"), std::string::npos);
+    ASSERT_EQ(help.status, 0);
+    std::vector<std::string> listed;
+    std::istringstream lines(help.out);
+    for (std::string line; std::getline(lines, line);) {
+        const auto start = line.find_first_not_of(' ');
+        if (start == 2 && line.compare(2, 2, "--") == 0) {
+            const std::string option = line.substr(2, line.find(' ', 2) - 2);
+            const bool takesValue = line.size() > 2 + option.size() + 1 &&
+                                    line[2 + option.size()] == ' ' &&
+                                    line[2 + option.size() + 1] != ' ';
+            listed.push_back(option);
+            std::vector<std::string> args = {"--data", data, option};
+            if (takesValue) {
+                args.push_back(option == "--data" ? data : "1");
+            }
+            const Result run = RunTool(args);
+            EXPECT_EQ(run.status, 0) << option << ": " << run.err;
+            EXPECT_NE(run.out, "") << option;
+        }
+    }
+    for (const std::string option : {"--data", "--bank-code", "--bank-name", "--branch-code",
+                                     "--branch-name", "--raw", "--help"}) {
+        EXPECT_NE(std::find(listed.begin(), listed.end(), option), listed.end())
+            << option << " is not in the help";
+    }
+    EXPECT_EQ(RunTool({"--data", data, "--branch"}).status, 2);
 }

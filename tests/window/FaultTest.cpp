@@ -12,7 +12,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
-#include <QTimer>
+#include <QScreen>
 #include <QtTest>
 
 #include <filesystem>
@@ -22,6 +22,7 @@
 #include "platform/qt/QtAccess.h"
 #include "search/DataFile.h"
 #include "tests/common/Leases.h"
+#include "tests/common/ModalBox.h"
 #include "tests/common/Sjis.h"
 #include "tests/common/WindowData.h"
 #include "window/Main.h"
@@ -86,8 +87,9 @@ private slots:
     void faultIsReportedAndTheWindowIsReady();
     void missingFolder();
     void missingFolderRun();
-    void fileChangedDuringTheReadGivesTheFileAsOpened_data();
-    void fileChangedDuringTheReadGivesTheFileAsOpened();
+    void fileChangedDuringTheRead_data();
+    void fileChangedDuringTheRead();
+    void oneLineOfTenMegabytesOpensTheBoxAtOnce();
     void longLineIsReadWhole();
     void undecodableBytesAndControlsShowAsTextAndMatchByBytes();
     void errorBoxShowsMarkupAsPlainText();
@@ -297,51 +299,98 @@ void FaultTest::missingFolderRun() {
     CheckReady();
 }
 
-void FaultTest::fileChangedDuringTheReadGivesTheFileAsOpened_data() {
+void FaultTest::fileChangedDuringTheRead_data() {
     QTest::addColumn<int>("change");
     QTest::newRow("truncated") << int(FileChange::Truncated);
     QTest::newRow("grown") << int(FileChange::Grown);
     QTest::newRow("replaced by a rename") << int(FileChange::Replaced);
 }
 
-// The search holds a read lease, so a writer waits until the read is over (or, with a rename,
-// changes a name while the search reads the file it opened): the window shows the file as it was
-// when the search opened it.
-void FaultTest::fileChangedDuringTheReadGivesTheFileAsOpened() {
+// A writer never waits for the search: it takes the search's lease away, and the search ends in
+// the sharing failure with the rows found before. With a rename, the writer changes a name while
+// the search reads the file it opened: the window shows the file as it was.
+void FaultTest::fileChangedDuringTheRead() {
     QFETCH(int, change);
     const std::string path = DataFilePath();
     // Enough lines that the read lasts long enough for the writer to start during it; the first
     // and the last line are the ones found.
     const int lines = 400000;
-    {
-        std::string bytes = Sjis("0001,ﾐｽﾞﾎ,001,ﾎﾝﾃﾝ\r\n");
-        for (int i = 0; i < lines; ++i) {
-            bytes += "0002,A,002,B\r\n";
-        }
-        bytes += Sjis("0001,ﾐｽﾞﾎ,999,ｻｲｺﾞ\r\n");
-        WriteBytes(bytes);
+    std::string bytes = Sjis("0001,ﾐｽﾞﾎ,001,ﾎﾝﾃﾝ\r\n");
+    for (int i = 0; i < lines; ++i) {
+        bytes += "0002,A,002,B\r\n";
     }
+    bytes += Sjis("0001,ﾐｽﾞﾎ,999,ｻｲｺﾞ\r\n");
     m_form->Edit1->SetText("0001");
-    bool changedDuringRead = false;
-    for (int attempt = 0; attempt < 10 && !changedDuringRead; ++attempt) {
+    WriterMet met = WriterMet::ReadOver;
+    for (int attempt = 0; attempt < 10 && met == WriterMet::ReadOver; ++attempt) {
+        RemoveData();
+        WriteBytes(bytes);
         m_shown.clear();
-        changedDuringRead =
-            ChangedDuringRead(path, static_cast<FileChange>(change), [this] { Search(); });
-        QCOMPARE(m_shown.size(), std::size_t{0});
-        QCOMPARE(U(m_form->Label8->Caption()), QStringLiteral("2 件"));
-        QCOMPARE(Cell(2, 0), QStringLiteral("001"));
-        QCOMPARE(Cell(2, 1), QStringLiteral("999"));
-        if (!changedDuringRead) {
+        met = ChangeDuringRead(path, static_cast<FileChange>(change), [this] { Search(); });
+        if (met == WriterMet::ReadOver || change == int(FileChange::Replaced)) {
+            QCOMPARE(m_shown.size(), std::size_t{0});
+            QCOMPARE(U(m_form->Label8->Caption()), QStringLiteral("2 件"));
+            QCOMPARE(Cell(2, 0), QStringLiteral("001"));
+            QCOMPARE(Cell(2, 1), QStringLiteral("999"));
             continue;
         }
-        // The change did happen, and the next search sees it.
-        m_shown.clear();
-        Search();
-        const QString expected[] = {QStringLiteral("0 件"), QStringLiteral("3 件"),
-                                    QStringLiteral("1 件")};
-        QCOMPARE(U(m_form->Label8->Caption()), expected[change]);
+        QCOMPARE(m_shown.size(), std::size_t{1});
+        QCOMPARE(QString::fromStdString(m_shown.front().text), QStringLiteral("I/O エラー (32)"));
+        // The writer may come before the first row is found or after it.
+        const QString count = U(m_form->Label8->Caption());
+        QVERIFY2(count == QStringLiteral("0 件") || count == QStringLiteral("1 件"),
+                 qPrintable(count));
     }
-    QVERIFY2(changedDuringRead, "the writer never started while the search was reading");
+    QCOMPARE(met, WriterMet::TheRead);
+    // The change did happen, and the next search sees it.
+    m_shown.clear();
+    Search();
+    const QString expected[] = {QStringLiteral("0 件"), QStringLiteral("3 件"),
+                                QStringLiteral("1 件")};
+    QCOMPARE(U(m_form->Label8->Caption()), expected[change]);
+}
+
+// The search tool's output saved as the directory: tab-separated fields and line feeds, so the
+// whole file of 10 MB is the bank code field of one line. The real error box (not the test seam)
+// opens within a second, names the field's start only, fits the screen and closes with Enter.
+void FaultTest::oneLineOfTenMegabytesOpensTheBoxAtOnce() {
+    const std::string row = "0001\tﾐｽﾞﾎ\t001\tﾎﾝﾃﾝ\n";
+    std::string bytes;
+    while (bytes.size() < 10u << 20) {
+        bytes += row;
+    }
+    WriteBytes(bytes);
+    bytes = {};
+    SetDialogHook({});
+    QElapsedTimer clock;
+    qint64 shownAfterMs = -1;
+    QString text;
+    QRect boxGeometry;
+    WhenBoxShown answer([&](QMessageBox* box) {
+        shownAfterMs = clock.elapsed();
+        text = box->text();
+        boxGeometry = box->frameGeometry();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    clock.start();
+    Search();
+    const qint64 totalMs = clock.elapsed();
+    InstallHook();
+    QVERIFY2(answer.Seen(), "no error box came up");
+    QVERIFY2(shownAfterMs >= 0 && shownAfterMs < 1000,
+             qPrintable(QStringLiteral("the box came up after %1 ms").arg(shownAfterMs)));
+    qInfo("box shown %lld ms after the click, handler over after %lld ms", shownAfterMs, totalMs);
+    // The field read as CP932 starts 0001 and a tab; the message keeps its form.
+    QVERIFY2(text.startsWith(QStringLiteral("'0001\t")), qPrintable(text));
+    QVERIFY2(text.endsWith(QStringLiteral("…' は整数ではありません.")), qPrintable(text));
+    QVERIFY2(text.size() <= 64 + 20, qPrintable(text));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY2(screen.contains(boxGeometry), qPrintable(QStringLiteral("the box is %1 x %2")
+                                                          .arg(boxGeometry.width())
+                                                          .arg(boxGeometry.height())));
+    Native(m_form)->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Native(m_form)));
+    CheckReady();
 }
 
 void FaultTest::longLineIsReadWhole() {
@@ -378,18 +427,14 @@ void FaultTest::errorBoxShowsMarkupAsPlainText() {
     SetDialogHook({});
     QString shownText;
     Qt::TextFormat format = Qt::AutoText;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            shownText = box->text();
-            format = box->textFormat();
-            box->accept();
-        }
+    WhenBoxShown answer([&](QMessageBox* box) {
+        shownText = box->text();
+        format = box->textFormat();
+        box->accept();
     });
-    poll.start(10);
     Search();
-    poll.stop();
     InstallHook();
+    QVERIFY2(answer.Seen(), "no error box came up");
     QCOMPARE(shownText, QStringLiteral("'<b>x</b>\x1B[2J' は整数ではありません."));
     QCOMPARE(format, Qt::PlainText);
     // The offscreen platform has no window manager to hand activation back after the box.
