@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/Seams.h"
 #include "platform/win32/Peers.h"
 #include "platform/win32/WideText.h"
+#include "text/ConditionInput.h"
 #include "text/Cp932.h"
 #include "text/Romaji.h"
 
@@ -39,14 +41,16 @@ public:
 
 // An edit box and, in imSKata, its romaji: the letters typed that are not a syllable yet stand in
 // the text after the kana before them, underlined, until more letters resolve them or the box
-// is left.
+// is left. What goes in follows the rules every box of the program follows (text/ConditionInput).
 class EditPeer : public ControlPeer {
 public:
     explicit EditPeer(TControl* control) : ControlPeer(control, PeerKind::Edit) {}
 
     TImeMode imeMode = imClose;
-    std::string pending;   // the letters, ASCII
-    int pendingStart = 0;  // where they stand in the text (in UTF-16 units)
+    NameTyping typing;          // the name box's romaji
+    int pendingStart = 0;       // where its pending letters stand in the text (UTF-16 units)
+    int pendingLength = 0;      // how many of them there are in the text
+    wchar_t highSurrogate = 0;  // the first half of a character typed in two
 };
 
 class ButtonPeer : public ControlPeer {
@@ -148,70 +152,133 @@ void RegisterShapeClass() {
     (void)registered;
 }
 
-HWND TooltipOf(TForm* form) {
-    FormPeer& peer = form->Peer();
-    if (!peer.tooltip) {
-        peer.tooltip = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
-                                         WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
-                                         CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, peer.window,
-                                         nullptr, ::GetModuleHandleW(nullptr), nullptr);
-    }
-    return peer.tooltip;
-}
-
 // The edit box's romaji and text.
+
+void Beep() {
+    if (!BeepHooked()) {
+        ::MessageBeep(MB_OK);
+    }
+}
 
 // The text with the pending letters resolved as leaving the box resolves them.
 std::wstring FinishedText(const EditPeer& peer) {
     std::wstring text = WindowText(peer.window);
-    if (!peer.pending.empty()) {
-        const auto start = static_cast<std::size_t>(peer.pendingStart);
-        text.replace(start, peer.pending.size(), WideFromUtf8(FinishRomaji(peer.pending)));
+    if (peer.pendingLength > 0) {
+        text.replace(static_cast<std::size_t>(peer.pendingStart),
+                     static_cast<std::size_t>(peer.pendingLength),
+                     WideFromUtf8(FinishRomaji(peer.typing.Pending())));
     }
     return text;
 }
 
-// Puts text in place of the pending letters (or at the caret when there are none) and shows
-// newPending after it.
-void ShowRomaji(EditPeer& peer, const std::wstring& text, const std::string& newPending) {
-    if (!peer.pending.empty()) {
-        ::SendMessageW(
-            peer.window, EM_SETSEL, static_cast<WPARAM>(peer.pendingStart),
-            static_cast<LPARAM>(peer.pendingStart + static_cast<int>(peer.pending.size())));
+// The box's text before the caret (or the selection), the pending letters left out.
+std::string Before(const EditPeer& peer) {
+    DWORD start = 0;
+    ::SendMessageW(peer.window, EM_GETSEL, reinterpret_cast<WPARAM>(&start), 0);
+    const std::size_t end =
+        peer.pendingLength > 0 ? static_cast<std::size_t>(peer.pendingStart) : start;
+    const std::wstring text = WindowText(peer.window);
+    return Utf8FromWide(std::wstring_view(text).substr(0, std::min(end, text.size())));
+}
+
+// Puts commit (UTF-8) in place of the pending letters (or of the selection when there are none)
+// and shows pending after it.
+void Show(EditPeer& peer, const std::string& commit, const std::string& pending) {
+    if (peer.pendingLength > 0) {
+        ::SendMessageW(peer.window, EM_SETSEL, static_cast<WPARAM>(peer.pendingStart),
+                       static_cast<LPARAM>(peer.pendingStart + peer.pendingLength));
     }
     DWORD start = 0;
     ::SendMessageW(peer.window, EM_GETSEL, reinterpret_cast<WPARAM>(&start), 0);
-    const std::wstring shown = text + WideFromUtf8(newPending);
+    const std::wstring committed = WideFromUtf8(commit);
+    const std::wstring letters = WideFromUtf8(pending);
+    const std::wstring shown = committed + letters;
     ::SendMessageW(peer.window, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(shown.c_str()));
-    peer.pending = newPending;
-    peer.pendingStart = static_cast<int>(start + text.size());
+    peer.pendingStart = static_cast<int>(start + committed.size());
+    peer.pendingLength = static_cast<int>(letters.size());
     ::InvalidateRect(peer.window, nullptr, FALSE);
 }
 
-void FinishRomajiInput(EditPeer& peer) {
-    if (!peer.pending.empty()) {
-        ShowRomaji(peer, WideFromUtf8(FinishRomaji(peer.pending)), {});
+void FinishTyping(EditPeer& peer) {
+    const bool pending = peer.pendingLength > 0;
+    const std::string resolved = peer.typing.Finish();
+    if (pending) {
+        Show(peer, resolved, {});
     }
 }
 
-void DiscardRomaji(EditPeer& peer) {
-    peer.pending.clear();
+void DiscardTyping(EditPeer& peer) {
+    peer.typing.Discard();
+    peer.pendingLength = 0;
 }
 
-// Text arriving otherwise than typed as romaji (pasted, from the input method, a kana typed as
-// such) as the box takes it: half-width katakana in imSKata, and nothing CP932 cannot hold.
-// Returns false when the box refuses it.
-bool InsertText(EditPeer& peer, std::wstring text) {
-    FinishRomajiInput(peer);
-    if (peer.imeMode == imSKata) {
-        text = WideFromUtf8(ToNameKana(Utf8FromWide(text)));
-    }
-    if (!FitsCp932(text)) {
-        ::MessageBeep(MB_OK);
-        return false;
-    }
+ConditionKind KindOf(const EditPeer& peer) {
+    return peer.imeMode == imSKata ? ConditionKind::Name : ConditionKind::Code;
+}
+
+// Puts text entered whole (a paste, an input method's commit) at the caret; a refused character
+// or a paste cut short beeps.
+void InsertEntered(EditPeer& peer, const EnteredText& entered) {
+    const std::wstring text = WideFromUtf8(entered.text);
     ::SendMessageW(peer.window, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
-    return true;
+    if (!entered.refused.empty() || entered.linesDropped) {
+        Beep();
+    }
+}
+
+void Enter(EditPeer& peer, const std::wstring& text, EntryWay way) {
+    FinishTyping(peer);
+    InsertEntered(peer, EnterText(KindOf(peer), Utf8FromWide(text), Before(peer), way));
+}
+
+// A character typed into the box (wide; a character outside the BMP comes as its two halves).
+void Type(EditPeer& peer, wchar_t character) {
+    std::wstring typed;
+    if (character >= 0xD800 && character <= 0xDBFF) {
+        peer.highSurrogate = character;
+        return;
+    }
+    if (character >= 0xDC00 && character <= 0xDFFF && peer.highSurrogate) {
+        typed = std::wstring{peer.highSurrogate, character};
+    } else {
+        typed = std::wstring(1, character);
+    }
+    peer.highSurrogate = 0;
+    if (peer.imeMode != imSKata) {
+        // A code box: a full-width digit goes in as a digit.
+        InsertEntered(peer,
+                      EnterText(ConditionKind::Code, Utf8FromWide(typed), {}, EntryWay::Typed));
+        return;
+    }
+    const EnteredText entered = peer.typing.Type(Utf8FromWide(typed), Before(peer));
+    Show(peer, entered.text, peer.typing.Pending());
+    if (!entered.refused.empty()) {
+        Beep();
+    }
+}
+
+// What an input method commits: in a name box by the rules of typed text; a code box takes its
+// digits only, and refuses the rest with a beep.
+void Commit(EditPeer& peer, const std::wstring& text) {
+    if (peer.imeMode == imSKata) {
+        Enter(peer, text, EntryWay::Typed);
+        return;
+    }
+    const EnteredText entered =
+        EnterText(ConditionKind::Code, Utf8FromWide(text), {}, EntryWay::Typed);
+    EnteredText digits;
+    bool refused = !entered.refused.empty();
+    for (const char c : entered.text) {
+        if (c >= '0' && c <= '9') {
+            digits.text += c;
+        } else {
+            refused = true;
+        }
+    }
+    InsertEntered(peer, digits);
+    if (refused) {
+        Beep();
+    }
 }
 
 std::wstring ClipboardText(HWND owner) {
@@ -226,8 +293,6 @@ std::wstring ClipboardText(HWND owner) {
         }
     }
     ::CloseClipboard();
-    // A one-line box takes the first line.
-    text.resize(std::min(text.find_first_of(L"\r\n"), text.size()));
     return text;
 }
 
@@ -253,7 +318,7 @@ void ApplyImeMode(const EditPeer& peer) {
 
 // Underlines the pending letters once the box has drawn its text.
 void UnderlinePending(const EditPeer& peer) {
-    if (peer.pending.empty()) {
+    if (peer.pendingLength == 0) {
         return;
     }
     const LRESULT first =
@@ -267,7 +332,7 @@ void UnderlinePending(const EditPeer& peer) {
     const HGDIOBJ oldFont = ::SelectObject(dc, peer.font);
     TEXTMETRICW metrics{};
     ::GetTextMetricsW(dc, &metrics);
-    const std::wstring letters = WideFromUtf8(peer.pending);
+    const std::wstring letters = WideFromUtf8(peer.typing.Pending());
     SIZE size{};
     ::GetTextExtentPoint32W(dc, letters.c_str(), static_cast<int>(letters.size()), &size);
     RECT line{left, top + metrics.tmAscent + 1, left + size.cx, top + metrics.tmAscent + 2};
@@ -461,8 +526,10 @@ void TShape::SetBrushColor(TColor color) {
 // Edit boxes.
 
 TEdit::TEdit(TForm* parent) : TControl(parent, std::make_unique<EditPeer>(this)) {
-    MakeControlWindow(this, parent, L"EDIT", WS_VISIBLE | ES_AUTOHSCROLL | ES_LEFT,
-                      WS_EX_CLIENTEDGE);
+    const HWND window = MakeControlWindow(this, parent, L"EDIT",
+                                          WS_VISIBLE | ES_AUTOHSCROLL | ES_LEFT, WS_EX_CLIENTEDGE);
+    // No limit of the box's own (a one-line box would stop at 32,767 characters).
+    ::SendMessageW(window, EM_SETLIMITTEXT, 0, 0);
     SetTabStop(true);
 }
 
@@ -472,13 +539,13 @@ std::string TEdit::Text() const {
 
 void TEdit::SetText(const std::string& text) {
     auto& peer = As<EditPeer>(this);
-    DiscardRomaji(peer);
+    DiscardTyping(peer);
     ::SetWindowTextW(peer.window, WideFromCp932(text).c_str());
 }
 
 void TEdit::SetImeMode(TImeMode mode) {
     auto& peer = As<EditPeer>(this);
-    FinishRomajiInput(peer);
+    FinishTyping(peer);
     peer.imeMode = mode;
     if (::GetFocus() == peer.window) {
         ApplyImeMode(peer);
@@ -502,11 +569,11 @@ bool HandleEditMessage(TEdit* edit, UINT message, WPARAM wParam, LPARAM lParam, 
         case WM_LBUTTONDBLCLK:
         case WM_RBUTTONDOWN:
         case WM_CONTEXTMENU:
-            FinishRomajiInput(peer);
+            FinishTyping(peer);
             return false;
         case WM_SHOWWINDOW:
             if (!wParam) {
-                FinishRomajiInput(peer);
+                FinishTyping(peer);
             }
             return false;
         case WM_KEYDOWN:
@@ -522,7 +589,7 @@ bool HandleEditMessage(TEdit* edit, UINT message, WPARAM wParam, LPARAM lParam, 
                 case VK_NEXT:
                 case VK_DELETE:
                 case VK_INSERT:
-                    FinishRomajiInput(peer);
+                    FinishTyping(peer);
                     break;
                 default:
                     break;
@@ -532,45 +599,34 @@ bool HandleEditMessage(TEdit* edit, UINT message, WPARAM wParam, LPARAM lParam, 
             const auto character = static_cast<wchar_t>(wParam);
             if (OfferKeyPress(edit, edit->OnKeyPress, character)) {
                 // A focus character: the romaji typed before it resolves before the focus moves.
-                FinishRomajiInput(peer);
+                FinishTyping(peer);
                 result = 0;
                 return true;
             }
-            const bool control = (::GetKeyState(VK_CONTROL) & 0x8000) != 0;
             if (character < 0x20 || character == 0x7F) {
                 // Backspace takes back a pending letter; other control characters (the box's
                 // own Ctrl shortcuts) act on resolved text.
-                if (character == L'\b' && !peer.pending.empty()) {
-                    peer.pending.pop_back();
-                    ShowRomaji(peer, {}, peer.pending);
+                if (character == L'\b' && peer.typing.Backspace()) {
+                    Show(peer, {}, peer.typing.Pending());
                     result = 0;
                     return true;
                 }
-                FinishRomajiInput(peer);
+                FinishTyping(peer);
                 return false;
             }
-            if (peer.imeMode == imSKata && !control && character < 0x80) {
-                const auto letter = static_cast<char>(character);
-                // An apostrophe only counts as romaji after letters (n'); on its own it is typed.
-                if (IsRomajiLetter(letter) && (letter != '\'' || !peer.pending.empty())) {
-                    RomajiSplit split = ConvertRomaji(peer.pending + letter);
-                    ShowRomaji(peer, WideFromUtf8(split.kana), split.pending);
-                    result = 0;
-                    return true;
-                }
-            }
-            InsertText(peer, std::wstring(1, character));
+            Type(peer, character);
             result = 0;
             return true;
         }
         case WM_PASTE:
-            InsertText(peer, ClipboardText(peer.window));
+            // Ctrl+V, Shift+Insert and the box's own menu all paste through here.
+            Enter(peer, ClipboardText(peer.window), EntryWay::Pasted);
             result = 0;
             return true;
         case WM_IME_COMPOSITION:
             if (lParam & GCS_RESULTSTR) {
-                // What the input method commits goes in as the box takes any text; its
-                // composition still shows as the input method draws it.
+                // What the input method commits goes in by the box's rules; its composition
+                // still shows as the input method draws it.
                 std::wstring committed;
                 if (const HIMC context = ::ImmGetContext(peer.window)) {
                     const LONG bytes =
@@ -582,7 +638,7 @@ bool HandleEditMessage(TEdit* edit, UINT message, WPARAM wParam, LPARAM lParam, 
                     }
                     ::ImmReleaseContext(peer.window, context);
                 }
-                InsertText(peer, committed);
+                Commit(peer, committed);
                 const LPARAM rest =
                     lParam & ~static_cast<LPARAM>(GCS_RESULTSTR | GCS_RESULTREADSTR |
                                                   GCS_RESULTCLAUSE | GCS_RESULTREADCLAUSE);
@@ -591,8 +647,8 @@ bool HandleEditMessage(TEdit* edit, UINT message, WPARAM wParam, LPARAM lParam, 
             }
             return false;
         case WM_IME_CHAR:
-            // Characters the input method sends one by one (when its result was not taken whole).
-            InsertText(peer, std::wstring(1, static_cast<wchar_t>(wParam)));
+            // Characters an input method sends one by one (when its result was not taken whole).
+            Commit(peer, std::wstring(1, static_cast<wchar_t>(wParam)));
             result = 0;
             return true;
         case WM_PAINT:

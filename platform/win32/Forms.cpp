@@ -666,6 +666,17 @@ HWND MakeControlWindow(TControl* control, TForm* parent, const wchar_t* classNam
     return window;
 }
 
+HWND TooltipOf(TForm* form) {
+    FormPeer& peer = form->Peer();
+    if (!peer.tooltip) {
+        peer.tooltip = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                                         WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                                         CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, peer.window,
+                                         nullptr, Instance(), nullptr);
+    }
+    return peer.tooltip;
+}
+
 LRESULT CallOriginal(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return ::DefSubclassProc(window, message, wParam, lParam);
 }

@@ -30,6 +30,8 @@ public:
     bool lines = true;
     bool invalidated = false;  // a repaint is on its way already
     std::wstring cellText;     // the text handed to the list view last
+    int tipRow = -1;           // the row whose tip shows, or would show, under the pointer
+    std::wstring tipText;      // the tip handed to the tooltip last
 };
 
 GridPeer& PeerOfGrid(const TStringGrid* grid) {
@@ -118,6 +120,29 @@ void DrawRow(TStringGrid* grid, const DRAWITEMSTRUCT& item) {
     }
 }
 
+// The row under the pointer, or -1.
+int RowUnderPointer(HWND list) {
+    LVHITTESTINFO hit{};
+    ::GetCursorPos(&hit.pt);
+    ::ScreenToClient(list, &hit.pt);
+    return ListView_HitTest(list, &hit);
+}
+
+// The row's tip (its unshown texts, the written names) shows over it as the pointer rests there.
+void AddRowTips(TStringGrid* grid) {
+    TForm* form = grid->Parent();
+    if (!form) {
+        return;
+    }
+    TTTOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V1_SIZE;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = form->Peer().window;
+    tool.uId = reinterpret_cast<UINT_PTR>(WindowOf(grid));
+    tool.lpszText = LPSTR_TEXTCALLBACKW;
+    ::SendMessageW(TooltipOf(form), TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
 void PutOnClipboard(HWND owner, const std::wstring& text) {
     if (!::OpenClipboard(owner)) {
         return;
@@ -174,6 +199,7 @@ TStringGrid::TStringGrid(TForm* parent)
     ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
     SyncColumns(this);
     ListView_SetItemCountEx(list, m_rowCount, 0);
+    AddRowTips(this);
     SetTabStop(true);
 }
 
@@ -313,6 +339,22 @@ bool HandleGridParentMessage(HWND form, UINT message, WPARAM, LPARAM lParam, LRE
         }
         case WM_NOTIFY: {
             const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+            if (header->code == TTN_GETDISPINFOW) {
+                // The tip of the row under the pointer; nothing shows over a row without one.
+                TStringGrid* grid = GridOfWindow(reinterpret_cast<HWND>(header->idFrom));
+                if (!grid) {
+                    return false;
+                }
+                GridPeer& peer = PeerOfGrid(grid);
+                auto* info = reinterpret_cast<NMTTDISPINFOW*>(lParam);
+                peer.tipRow = RowUnderPointer(peer.window);
+                peer.tipText = peer.tipRow >= 0 && peer.tipRow < grid->RowCount()
+                                   ? WideFromCp932(grid->RowTip(peer.tipRow))
+                                   : std::wstring();
+                info->lpszText = peer.tipText.data();
+                result = 0;
+                return true;
+            }
             TStringGrid* grid = GridOfWindow(header->hwndFrom);
             if (!grid || header->code != LVN_GETDISPINFOW) {
                 return false;
@@ -347,6 +389,16 @@ bool HandleGridMessage(TStringGrid* grid, UINT message, WPARAM wParam, LPARAM lP
                 grid->SelectAllRows();
                 result = 0;
                 return true;
+            }
+            return false;
+        }
+        case WM_MOUSEMOVE: {
+            // On to another row: the tip of the row before goes, and the new row's comes as the
+            // pointer rests.
+            GridPeer& peer = PeerOfGrid(grid);
+            if (grid->Parent() && RowUnderPointer(peer.window) != peer.tipRow) {
+                peer.tipRow = -1;
+                ::SendMessageW(TooltipOf(grid->Parent()), TTM_POP, 0, 0);
             }
             return false;
         }

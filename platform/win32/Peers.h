@@ -101,6 +101,9 @@ HFONT FontFor(const TFont& font);
 /// window's focus mark shows, as after a Tab.
 void FocusWindow(HWND window, bool fromKeyboard);
 
+/// The tooltip window of a form, which shows its controls' hints; made when first needed.
+HWND TooltipOf(TForm* form);
+
 /// The window class of every form.
 extern const wchar_t* const FormClassName;
 

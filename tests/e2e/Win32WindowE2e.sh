@@ -116,11 +116,12 @@ wait_for -t 20 test "$(count_text)" = "$want 件" || fail "the count is \"$(coun
 wait_focus 204,2 || fail "the focus is on $(focus_at) after the search, not the clear button"
 alive
 
-# Ctrl+C on the grid copies the selected rows as the reference prints them.
+# Ctrl+C on the grid copies the selected rows as the reference prints them, with their written
+# names.
 xdotool mousemove --window "$wid" 100 82 click 1
 xdotool keydown shift mousemove --window "$wid" 100 102 click 1 keyup shift
 xdotool key ctrl+c
-want_rows=$("${reference[@]}" --data "$folder/BankData.csv" --bank-code 0005 | head -n 2)
+want_rows=$("${reference[@]}" --data "$folder/BankData.csv" --written --bank-code 0005 | sed -n 1,2p)
 wait_for test "$(xclip -o -selection clipboard 2>/dev/null | tr -d '\r')" = "$want_rows" ||
     fail "the clipboard holds \"$(xclip -o -selection clipboard 2>/dev/null)\", not the first two rows"
 import -window root "$work/root.png"
