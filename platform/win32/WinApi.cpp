@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "platform/FileTime.h"
+#include "search/FileTime.h"
 #include "platform/Seams.h"
 #include "platform/win32/WideText.h"
 
