@@ -5,9 +5,9 @@
 
 #include <string_view>
 
-#include "search/FileTime.h"
 #include "platform/Seams.h"
 #include "platform/win32/WideText.h"
+#include "search/FileTime.h"
 
 // The layer's Windows names on Windows: the focus move is a real posted WM_NEXTDLGCTL, the credit
 // link a real ShellExecuteW, the file's age its real last-write time. Paths are UTF-8 here, as
