@@ -36,6 +36,7 @@ constexpr std::string_view Usage =
     "  --allow-shrink  記録がいまの TARGET の 90 % より少なくなっても (比べられなくても)\n"
     "                  置き換えます。違いを確かめてから使ってください\n"
     "  --help          この説明を表示します\n"
+    "  --version       版を表示します\n"
     "\n"
     "どれか 1 件でも取り込めない記録があれば、何も書き込まずに終了コード 1 で終わります。\n"
     "銀行や支店が 1 件もないとき、記録がいまの TARGET の 90 % に足りないときも同じです。\n"
@@ -181,6 +182,10 @@ int main(int argc, char** argv) {
             std::fwrite(Usage.data(), 1, Usage.size(), stdout);
             return 0;
         }
+        if (!optionsEnded && arg == "--version") {
+            std::fputs("mitsuketarou-import " MITSUKETAROU_VERSION "\n", stdout);
+            return 0;
+        }
         if (!optionsEnded && arg == "--dry-run") {
             dryRun = true;
         } else if (!optionsEnded && arg == "--allow-shrink") {
@@ -278,7 +283,7 @@ int main(int argc, char** argv) {
         }
         return 0;
     } catch (const std::bad_alloc&) {
-        return fail("メモリーが足りないので取り込めません。" + *target + " はそのままです");
+        return fail("メモリが足りないので取り込めません。" + *target + " はそのままです");
     } catch (const std::exception& error) {
         // ImportError, and what the file system refuses on the way (a folder that cannot be
         // looked into, a link that loops): each ends with its message, never an abort.
