@@ -1,7 +1,10 @@
 // The importer's JSON input: whatever the file holds, reading it gives a source or an ImportError
 // with a readable message, and nothing else; reading writes nothing; a source that passes the
-// checks becomes a directory file that the search reads line by line with every code shown.
+// checks becomes a directory file that the search reads line by line with every code shown, and
+// whose comparison with itself, with nothing and with the input's bytes as a current file adds
+// up.
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -86,6 +89,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const std::string& bytes = directory.bytes;
+    const DirectoryChanges same = CompareDirectories(bytes, bytes);
+    if (same.added + same.removed + same.renamed != 0 || same.newRecords != directory.branchCount ||
+        same.currentRecords != directory.branchCount) {
+        FuzzFailure("a directory differs from itself");
+    }
+    if (CompareDirectories("", bytes).added != directory.branchCount) {
+        FuzzFailure("against no file, every record is added");
+    }
+    // Records found in both files are counted once from each side.
+    const DirectoryChanges against = CompareDirectories(script, bytes);
+    if (against.newRecords - against.added != against.currentRecords - against.removed ||
+        against.renamed > against.newRecords - against.added ||
+        against.addedListed.size() != std::min(against.added, MaxListed) ||
+        against.removedListed.size() != std::min(against.removed, MaxListed)) {
+        FuzzFailure("the changes against another file do not add up");
+    }
     if (!bytes.empty() && !bytes.ends_with("\r\n")) {
         FuzzFailure("the directory does not end with a line end");
     }

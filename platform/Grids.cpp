@@ -5,7 +5,7 @@
 // The grid's texts and row count, the same for every backend; the backend shows them.
 
 std::string_view TStringGrid::CellView(int col, int row) const {
-    if (row < 0 || row >= m_rowCount) {
+    if (row < 0 || row >= m_rowCount || col >= m_columns) {
         return {};
     }
     return m_rows.Cell(static_cast<std::size_t>(row), col);
@@ -13,11 +13,39 @@ std::string_view TStringGrid::CellView(int col, int row) const {
 
 void TStringGrid::SetColCount(int columns) {
     columns = std::max(columns, 1);
-    if (columns == m_rows.Columns()) {
+    if (columns == m_columns) {
         return;
     }
-    m_rows.SetColumns(columns);
+    const int hidden = HiddenColCount();
+    m_columns = columns;
+    m_rows.SetColumns(columns + hidden);
     ShowRowCount(m_rowCount);
+}
+
+void TStringGrid::SetHiddenColCount(int columns) {
+    columns = std::max(columns, 0);
+    if (columns == HiddenColCount()) {
+        return;
+    }
+    m_rows.SetColumns(m_columns + columns);
+    ShowRowCount(m_rowCount);
+}
+
+std::string TStringGrid::RowTip(int row) const {
+    std::string tip;
+    if (row < 0 || row >= m_rowCount || !RowHasText(row)) {
+        return tip;
+    }
+    for (int col = m_columns; col < m_rows.Columns(); ++col) {
+        const std::string_view text = m_rows.Cell(static_cast<std::size_t>(row), col);
+        if (!text.empty()) {
+            if (!tip.empty()) {
+                tip += ' ';
+            }
+            tip += text;
+        }
+    }
+    return tip;
 }
 
 void TStringGrid::SetRowCount(int rows) {
@@ -100,6 +128,17 @@ std::string TStringGrid::SelectedRowsText() const {
                     text += '\t';
                 }
                 text += CellView(col, row);
+            }
+            // The unshown texts follow where the row has any, all of them, so each keeps its
+            // column.
+            const auto at = static_cast<std::size_t>(row);
+            bool hidden = false;
+            for (int col = m_columns; col < m_rows.Columns() && !hidden; ++col) {
+                hidden = !m_rows.Cell(at, col).empty();
+            }
+            for (int col = m_columns; hidden && col < m_rows.Columns(); ++col) {
+                text += '\t';
+                text += m_rows.Cell(at, col);
             }
             text += '\n';
         }

@@ -39,7 +39,17 @@ public:
     /// Sets the number of columns; a change empties every cell.
     void SetColCount(int columns);
     /// The number of columns.
-    int ColCount() const { return m_rows.Columns(); }
+    int ColCount() const { return m_columns; }
+    /// Sets how many texts each row keeps after its shown cells without showing them (written by
+    /// SetRowCells after the shown ones): the row's tip, and more columns where it is copied; a
+    /// change empties every cell.
+    void SetHiddenColCount(int columns);
+    /// The number of texts each row keeps without showing them.
+    int HiddenColCount() const { return m_rows.Columns() - m_columns; }
+    /// A row's unshown texts joined by a space (CP932), the empty ones left out; empty for a row
+    /// without text. The row shows it as its tooltip and tells assistive technology it as its
+    /// description.
+    std::string RowTip(int row) const;
     /// Sets the number of rows shown, a new set of rows: the selection is dropped, and so are the
     /// texts of rows beyond it. A count below one keeps one empty row.
     void SetRowCount(int rows);
@@ -59,7 +69,8 @@ public:
     std::string_view CellView(int col, int row) const;
     /// Writes the text (CP932) of a cell.
     void SetCells(int col, int row, std::string_view text);
-    /// Writes the texts (CP932) of a row's cells from column 0 on; row 0 starts a new set of rows.
+    /// Writes the texts (CP932) of a row's cells from column 0 on, then its unshown texts; row 0
+    /// starts a new set of rows.
     void SetRowCells(int row, std::initializer_list<std::string_view> texts) {
         SetRowCells(row, std::span<const std::string_view>(texts.begin(), texts.size()));
     }
@@ -77,7 +88,8 @@ public:
     /// Whether a shown row has any text.
     bool RowHasText(int row) const;
     /// The selected rows, top to bottom, as lines of their cell texts separated by TABs, each line
-    /// ending in a line feed (CP932); rows with no text at all are left out.
+    /// ending in a line feed (CP932); rows with no text at all are left out. A row with unshown
+    /// texts has them as further columns.
     std::string SelectedRowsText() const;
     /// Whether any selected row has text, so there is something to copy.
     bool SelectionHasText() const;
@@ -101,6 +113,7 @@ private:
     std::vector<std::pair<int, int>> SelectedRanges() const;
 
     GridRows m_rows;
+    int m_columns = 5;
     int m_rowCount = 1;
     std::vector<std::string> m_columnTitles;
 };

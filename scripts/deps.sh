@@ -16,6 +16,7 @@ packages=(
     clang-format-14 tzdata libxcb1-dev
     hyperfine time
     g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 msitools zip unzip
+    debhelper lintian fakeroot debootstrap
 )
 # The data refresh fetches with npm; a node from elsewhere may bring its own npm, which Debian's
 # npm package would conflict with.

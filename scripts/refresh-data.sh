@@ -5,9 +5,12 @@
 #
 # Usage: refresh-data.sh [FOLDER | FILE.csv]
 #   FOLDER    the folder of the program whose BankData.csv is refreshed; by default the folder this
-#             script is installed in, or build/bin when it runs from a source checkout
+#             script is installed in, or build/bin when it runs from a source checkout. Where
+#             BankData.csv is a link (the Debian package's names /var/lib/mitsuketarou), the file
+#             it names is refreshed and the link stays
 #   FILE.csv  a directory file anywhere else
-# Needs npm and the network. An installed program's folder needs sudo.
+# Needs npm and the network. An installed program's folder needs sudo. A refresh that would leave
+# fewer than 90 % of the current records is refused; run mitsuketarou-import yourself to accept it.
 set -euo pipefail
 
 fail() {
@@ -15,10 +18,26 @@ fail() {
     exit 1
 }
 
+usage() {
+    sed -n '2,14s/^# \{0,1\}//p' "$0"
+}
+
 here=$(cd "$(dirname "$(readlink -f "$0")")" && pwd)
-if [ $# -gt 1 ] || [ "${1:-}" = "--help" ] || [ "${1:-}" = "-h" ]; then
-    sed -n '2,11s/^# \{0,1\}//p' "$0"
-    [ $# -le 1 ] && exit 0 || exit 2
+if [ "${1:-}" = "--help" ] || [ "${1:-}" = "-h" ]; then
+    usage
+    exit 0
+fi
+# "--" ends the options; a name ending in .csv is a file even when it starts with "-".
+if [ "${1:-}" = "--" ]; then
+    shift
+elif [[ ${1:-} == -* && ${1:-} != *.csv ]]; then
+    echo "refresh-data.sh: unknown option: $1" >&2
+    usage >&2
+    exit 2
+fi
+if [ $# -gt 1 ]; then
+    usage >&2
+    exit 2
 fi
 
 if [ $# -eq 1 ] && [[ $1 == *.csv ]]; then
@@ -36,20 +55,30 @@ else
 fi
 [ -d "$folder" ] || fail "$folder is not a folder (build the program first, or name its folder)"
 
-# The importer of the same program first, then one on the PATH.
-importer=$folder/mitsuketarou-import
-[ -x "$importer" ] || importer=$here/mitsuketarou-import
+# Only this program's own importer runs: the one installed beside this script, the build of this
+# checkout, or the one on the PATH. A mitsuketarou-import beside the target never runs, since
+# whoever can write into that folder is not always the user who refreshes (often root).
+importer=$here/mitsuketarou-import
 [ -x "$importer" ] || importer=$here/../build/bin/mitsuketarou-import
 [ -x "$importer" ] || importer=$(command -v mitsuketarou-import) ||
     fail "mitsuketarou-import not found (build the program first)"
+# The file a link names is the one refreshed (the importer follows it as well); named here, so
+# that every message says which file that is.
+if [ -L "$target" ]; then
+    target=$(readlink -f -- "$target") || fail "$target links to a folder that is not there"
+fi
 
 command -v npm >/dev/null || fail "npm is needed (Debian: apt-get install npm)"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 echo "Fetching the newest zengin-code package with npm..."
-# A cache of its own keeps the user's npm cache (and root's, under sudo) out of it.
-if ! (cd "$work" && npm pack --silent --cache "$work/cache" zengin-code@latest >"$work/packed"); then
+# A cache of its own keeps the user's npm cache (and root's, under sudo) out of it. npm's own
+# account of a failure (offline, proxy, certificate) is shown as it wrote it; its notices on
+# success are not. It writes no log file, which would go with the temporary folder.
+if ! (cd "$work" && npm pack --cache "$work/cache" --logs-max=0 zengin-code@latest \
+    >"$work/packed" 2>"$work/npm.log"); then
+    cat "$work/npm.log" >&2
     fail "npm could not fetch zengin-code; $target is unchanged"
 fi
 package=$work/$(tail -n 1 "$work/packed")

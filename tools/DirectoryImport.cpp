@@ -3,21 +3,25 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
-#include <sstream>
 #include <tuple>
 
+#include "search/DataFile.h"
 #include "search/Matching.h"
 #include "text/Cp932.h"
 #include "text/KanaWidth.h"
@@ -28,8 +32,9 @@ using nlohmann::json;
 
 namespace {
 
-// The most bad records listed in one message; the rest are counted.
-constexpr std::size_t MaxListedProblems = 20;
+// A bank code has four digits and a branch code three, so no good source holds more.
+constexpr std::size_t MaxBanks = 10000;
+constexpr std::size_t MaxBranchesPerBank = 1000;
 
 std::string CodePointName(char32_t c) {
     char name[16];
@@ -37,155 +42,499 @@ std::string CodePointName(char32_t c) {
     return name;
 }
 
-std::string ReadWholeFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw ImportError(path.string() + " を読めません: " + std::strerror(errno));
+// 1234567 as "1,234,567", for sizes a person reads.
+std::string Grouped(std::uintmax_t value) {
+    std::string digits = std::to_string(value);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) {
+        digits.insert(at - 3, ",");
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        throw ImportError(path.string() + " を読めません");
-    }
-    return std::move(text).str();
+    return digits;
 }
 
-// Parses JSON text, noting every key that an object holds twice (the library would keep only
-// the last one, and a duplicate code must stop the import rather than lose a branch).
-json ParseJson(std::string_view text, const std::string& origin,
-               std::vector<std::string>& problems) {
-    std::vector<std::set<std::string>> keys;
-    std::vector<std::string> path;
-    const json::parser_callback_t noteDuplicates = [&](int, json::parse_event_t event,
-                                                       json& parsed) {
-        switch (event) {
-            case json::parse_event_t::object_start:
-                keys.emplace_back();
-                path.emplace_back();
+ImportError TooLarge(const std::string& what, std::uintmax_t size) {
+    return ImportError(what + " が大きすぎます (" + Grouped(size) + " バイト、上限 " +
+                       std::to_string(MaxInputBytes / (1024 * 1024)) + " MiB)");
+}
+
+// Closes a descriptor when it goes out of scope.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int Get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// The whole of a regular file of at most MaxInputBytes. Opened without waiting, so a FIFO put in
+// a file's place is refused rather than waited on.
+std::string ReadSourceFile(const fs::path& path) {
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (file.Get() < 0) {
+        const int cause = errno;
+        throw ImportError(path.string() + " を読めません: " + std::strerror(cause));
+    }
+    struct stat st {};
+    if (::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        throw ImportError(path.string() + " はふつうのファイルではありません");
+    }
+    if (static_cast<std::uintmax_t>(st.st_size) > MaxInputBytes) {
+        throw TooLarge(path.string(), static_cast<std::uintmax_t>(st.st_size));
+    }
+    // One byte of room past the size seen, to notice a file that grew since without copying
+    // one that did not.
+    std::string bytes(static_cast<std::size_t>(st.st_size) + 1, '\0');
+    std::size_t done = 0;
+    for (;;) {
+        if (done == bytes.size()) {
+            if (bytes.size() > MaxInputBytes) {
+                throw TooLarge(path.string(), bytes.size());
+            }
+            bytes.resize(bytes.size() + 64 * 1024);
+        }
+        const ssize_t got = ::read(file.Get(), bytes.data() + done, bytes.size() - done);
+        if (got < 0) {
+            const int cause = errno;
+            if (cause == EINTR) {
+                continue;
+            }
+            throw ImportError(path.string() + " を読めません: " + std::strerror(cause));
+        }
+        if (got == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    if (done > MaxInputBytes) {
+        throw TooLarge(path.string(), done);
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
+std::string BankWhere(const std::string& code) {
+    return "銀行 " + Abridged(code);
+}
+
+std::string BranchWhere(const std::string& bank, const std::string& branch) {
+    return "銀行 " + Abridged(bank) + " 支店 " + Abridged(branch);
+}
+
+// Reads the JSON of a bank or branch list event by event, keeping only what the directory needs
+// (code and kana of each entry, a bank's branches). Nothing recurses, the nesting is limited to
+// MaxJsonDepth, and an entry that cannot be imported is noted as a problem and not kept, so the
+// memory held follows the usable records, not the size or shape of the text.
+class ListReader final : public json::json_sax_t {
+public:
+    enum class Holds { Banks, BanksWithBranches, Branches };
+
+    // For Holds::Branches, bankCode names the bank the file's branches belong to.
+    ListReader(Holds holds, std::string origin, ProblemList& problems, std::string bankCode = {})
+        : m_holds(holds), m_origin(std::move(origin)), m_problems(problems) {
+        m_fileBank.code = std::move(bankCode);
+    }
+
+    // Parses text; throws ImportError when it is not JSON or not a list.
+    void Parse(std::string_view text) {
+        try {
+            json::sax_parse(text.begin(), text.end(), this);
+        } catch (const json::exception& error) {
+            throw ImportError(m_origin +
+                              " が JSON として読めません: " + Abridged(error.what(), 200));
+        }
+    }
+
+    std::vector<SourceBank>& Banks() { return m_banks; }
+    std::vector<SourceBranch>& Branches() { return m_fileBank.branches; }
+
+    bool null() override { return Scalar("null", false); }
+    bool boolean(bool value) override { return Scalar(value ? "true" : "false", false); }
+    bool number_integer(number_integer_t value) override {
+        return Scalar(std::to_string(value), false);
+    }
+    bool number_unsigned(number_unsigned_t value) override {
+        return Scalar(std::to_string(value), false);
+    }
+    bool number_float(number_float_t, const string_t& text) override { return Scalar(text, false); }
+    bool string(string_t& value) override { return Scalar(std::move(value), true); }
+    bool binary(binary_t&) override { return Scalar("", false); }
+    bool start_object(std::size_t) override { return Start(true); }
+    bool start_array(std::size_t) override { return Start(false); }
+    bool end_object() override { return End(); }
+    bool end_array() override { return End(); }
+
+    bool key(string_t& name) override {
+        if (m_skipping > 0) {
+            return true;
+        }
+        Frame& top = m_frames.back();
+        if (top.kind == Kind::List) {
+            top.key = std::move(name);
+            return true;
+        }
+        top.member = name == "code"       ? Member::Code
+                     : name == "kana"     ? Member::Kana
+                     : name == "name"     ? Member::Name
+                     : name == "branches" ? Member::Branches
+                                          : Member::Other;
+        if (top.member != Member::Other) {
+            const unsigned bit = 1u << static_cast<unsigned>(top.member);
+            if ((top.seen & bit) != 0) {
+                m_problems.Add(m_origin + ": キー \"" + KeyPath(name) + "\" が二度あります");
+                top.broken = true;
+            }
+            top.seen |= bit;
+        }
+        return true;
+    }
+
+    bool parse_error(std::size_t, const std::string&,
+                     const nlohmann::detail::exception& error) override {
+        throw ImportError(m_origin + " が JSON として読めません: " + Abridged(error.what(), 200));
+    }
+
+private:
+    enum class Kind { List, Entry };
+    enum class Member : unsigned { None, Code, Kana, Name, Branches, Other };
+
+    // One open list or entry. A list's key is that of the entry being read in it (empty in an
+    // array); an entry's member is the one whose value comes next.
+    struct Frame {
+        Kind kind = Kind::List;
+        bool branchList = false;  // a list of branches (else of banks)
+        std::string key;
+        Member member = Member::None;
+        unsigned seen = 0;
+        bool broken = false;
+        std::optional<std::string> code;
+        std::optional<std::string> kana;
+        std::string name;  // the written name; none (or no text) leaves the field empty
+        bool hasBranches = false;
+        bool branchesNotList = false;
+        bool branchesFull = false;  // MaxBranchesPerBank reached and noted
+        SourceBank bank;            // a bank entry's code, kana and branches
+    };
+
+    // The keys from the outermost list to name, for a message.
+    std::string KeyPath(const std::string& name) const {
+        std::string path;
+        for (const Frame& frame : m_frames) {
+            const std::string part = frame.kind == Kind::List           ? frame.key
+                                     : frame.member == Member::Branches ? "branches"
+                                                                        : "";
+            if (!part.empty()) {
+                path += (path.empty() ? "" : " / ") + Abridged(part);
+            }
+        }
+        return path + (path.empty() ? "" : " / ") + Abridged(name);
+    }
+
+    bool Start(bool object) {
+        if (++m_depth > MaxJsonDepth) {
+            throw ImportError(m_origin + ": JSON の入れ子が深すぎます (" +
+                              std::to_string(MaxJsonDepth) + " 段まで)");
+        }
+        if (m_skipping > 0) {
+            ++m_skipping;
+            return true;
+        }
+        if (m_frames.empty()) {
+            Frame list;
+            list.branchList = m_holds == Holds::Branches;
+            m_frames.push_back(std::move(list));
+            return true;
+        }
+        Frame& top = m_frames.back();
+        if (top.kind == Kind::List) {
+            if (!object) {
+                NotAnEntry();
+                ++m_skipping;
+                return true;
+            }
+            Frame entry;
+            entry.kind = Kind::Entry;
+            entry.branchList = top.branchList;
+            entry.key = top.key;
+            m_frames.push_back(std::move(entry));
+            return true;
+        }
+        const Member member = std::exchange(top.member, Member::None);
+        if (member == Member::Branches && !top.branchList && m_holds == Holds::BanksWithBranches) {
+            top.hasBranches = true;
+            Frame list;
+            list.branchList = true;
+            m_frames.push_back(std::move(list));
+            return true;
+        }
+        // A code written as an object or array is shown as such; a kana that is no text is
+        // no kana.
+        if (member == Member::Code) {
+            top.code = object ? "{…}" : "[…]";
+        } else if (member == Member::Kana) {
+            top.kana.reset();
+        } else if (member == Member::Name) {
+            top.name.clear();
+        }
+        ++m_skipping;
+        return true;
+    }
+
+    bool Scalar(std::string text, bool isText) {
+        if (m_skipping > 0) {
+            return true;
+        }
+        if (m_frames.empty()) {
+            throw ImportError(m_origin +
+                              ": 銀行・支店の一覧 (JSON のオブジェクトか配列) がありません");
+        }
+        Frame& top = m_frames.back();
+        if (top.kind == Kind::List) {
+            NotAnEntry();
+            return true;
+        }
+        switch (std::exchange(top.member, Member::None)) {
+            case Member::Code:
+                top.code = std::move(text);
                 break;
-            case json::parse_event_t::object_end:
-                keys.pop_back();
-                path.pop_back();
-                break;
-            case json::parse_event_t::key: {
-                const std::string key = parsed.get<std::string>();
-                path.back() = key;
-                if (!keys.back().insert(key).second) {
-                    std::string where;
-                    for (const auto& part : path) {
-                        where += where.empty() ? part : " / " + part;
-                    }
-                    problems.push_back(origin + ": キー \"" + where + "\" が二度あります");
+            case Member::Kana:
+                if (isText) {
+                    top.kana = std::move(text);
+                } else {
+                    top.kana.reset();
                 }
                 break;
-            }
+            case Member::Name:
+                top.name = isText ? std::move(text) : std::string();
+                break;
+            case Member::Branches:
+                top.branchesNotList = true;
+                break;
             default:
                 break;
         }
         return true;
-    };
-    try {
-        return json::parse(text.begin(), text.end(), noteDuplicates);
-    } catch (const json::exception& error) {
-        throw ImportError(origin + " が JSON として読めません: " + error.what());
     }
-}
 
-// The entries of a JSON object keyed by code, or of an array of entries; key is empty for an
-// array.
-std::vector<std::pair<std::string, const json*>> Entries(const json& container,
-                                                         const std::string& origin) {
-    std::vector<std::pair<std::string, const json*>> entries;
-    if (container.is_object()) {
-        for (auto it = container.begin(); it != container.end(); ++it) {
-            entries.emplace_back(it.key(), &it.value());
+    bool End() {
+        --m_depth;
+        if (m_skipping > 0) {
+            --m_skipping;
+            return true;
         }
-    } else if (container.is_array()) {
-        for (const auto& entry : container) {
-            entries.emplace_back(std::string(), &entry);
+        Frame done = std::move(m_frames.back());
+        m_frames.pop_back();
+        if (done.kind == Kind::Entry) {
+            done.branchList ? FinishBranch(std::move(done)) : FinishBank(std::move(done));
         }
-    } else {
-        throw ImportError(origin + ": 銀行・支店の一覧 (JSON のオブジェクトか配列) がありません");
+        return true;
     }
-    return entries;
-}
 
-// The code of one entry: its "code" member, or its key when it has none. A code that differs
-// from its key is a problem, since one of the two is wrong.
-std::string EntryCode(const std::string& key, const json& entry, const std::string& where,
-                      std::vector<std::string>& problems) {
-    std::string code = key;
-    if (entry.is_object() && entry.contains("code")) {
-        const json& value = entry["code"];
-        code = value.is_string() ? value.get<std::string>() : value.dump();
-        if (!key.empty() && code != key) {
-            problems.push_back(where + ": キー \"" + key + "\" とコード \"" + code +
-                               "\" が違います");
+    // The bank whose branch list is open: the entry below it, or the file's own bank.
+    SourceBank& OwnerBank() {
+        return m_frames.size() >= 2 ? m_frames[m_frames.size() - 2].bank : m_fileBank;
+    }
+
+    // The code an entry goes by: its "code", or its key where it has none. A code that differs
+    // from its key is a problem, since one of the two is wrong.
+    std::string EntryCode(Frame& entry, const std::string& keyWhere) {
+        std::string code = entry.code.value_or(entry.key);
+        if (!entry.key.empty() && code != entry.key) {
+            m_problems.Note([&] {
+                return keyWhere + ": キー \"" + Abridged(entry.key) + "\" とコード \"" +
+                       Abridged(code) + "\" が違います";
+            });
         }
+        return code;
     }
-    return code;
-}
 
-std::string EntryKana(const json& entry, const std::string& where,
-                      std::vector<std::string>& problems) {
-    if (!entry.is_object() || !entry.contains("kana") || !entry["kana"].is_string()) {
-        problems.push_back(where + ": カナ (kana) がありません");
-        return {};
+    // A scalar or an array in a list, where an entry belongs.
+    void NotAnEntry() {
+        m_problems.Note([&] {
+            const Frame& list = m_frames.back();
+            return (list.branchList ? BranchWhere(OwnerCode(), list.key) : BankWhere(list.key)) +
+                   ": カナ (kana) がありません";
+        });
     }
-    return entry["kana"].get<std::string>();
-}
 
-// The written name, which the directory holds beside the kana; a source without one leaves the
-// field empty, and the branch is still found by its kana.
-std::string EntryName(const json& entry) {
-    if (!entry.is_object() || !entry.contains("name") || !entry["name"].is_string()) {
-        return {};
+    bool& OwnerFull() {
+        return m_frames.size() >= 2 ? m_frames[m_frames.size() - 2].branchesFull : m_fileBankFull;
     }
-    return entry["name"].get<std::string>();
-}
 
-std::string BankWhere(const std::string& code) {
-    return "銀行 " + code;
-}
+    std::string OwnerCode() {
+        if (m_frames.size() >= 2) {
+            const Frame& bank = m_frames[m_frames.size() - 2];
+            return bank.code.value_or(bank.key);
+        }
+        return m_fileBank.code;
+    }
 
-std::string BranchWhere(const std::string& bank, const std::string& branch) {
-    return "銀行 " + bank + " 支店 " + branch;
-}
-
-std::vector<SourceBranch> ReadBranches(const json& branches, const std::string& bankCode,
-                                       const std::string& origin,
-                                       std::vector<std::string>& problems) {
-    std::vector<SourceBranch> result;
-    for (const auto& [key, entry] : Entries(branches, origin)) {
+    void FinishBranch(Frame entry) {
+        const std::string bankCode = OwnerCode();
         SourceBranch branch;
-        branch.code = EntryCode(key, *entry, BranchWhere(bankCode, key), problems);
-        branch.kana = EntryKana(*entry, BranchWhere(bankCode, branch.code), problems);
-        branch.name = EntryName(*entry);
-        result.push_back(std::move(branch));
+        branch.code = EntryCode(entry, BranchWhere(bankCode, entry.key));
+        if (!entry.kana) {
+            m_problems.Note(
+                [&] { return BranchWhere(bankCode, branch.code) + ": カナ (kana) がありません"; });
+            return;
+        }
+        SourceBank& bank = OwnerBank();
+        if (bank.branches.size() == MaxBranchesPerBank && !std::exchange(OwnerFull(), true)) {
+            m_problems.Add(BankWhere(bankCode) + ": 支店が " + Grouped(MaxBranchesPerBank) +
+                           " 件を超えています (支店コードは 3 桁です)");
+        }
+        if (entry.broken || bank.branches.size() >= MaxBranchesPerBank) {
+            return;
+        }
+        branch.kana = std::move(*entry.kana);
+        branch.name = std::move(entry.name);
+        bank.branches.push_back(std::move(branch));
     }
-    return result;
-}
 
+    void FinishBank(Frame entry) {
+        SourceBank& bank = entry.bank;
+        bank.code = EntryCode(entry, BankWhere(entry.key));
+        bool usable = !entry.broken;
+        if (!entry.kana) {
+            m_problems.Note([&] { return BankWhere(bank.code) + ": カナ (kana) がありません"; });
+            usable = false;
+        }
+        if (m_holds == Holds::BanksWithBranches && (!entry.hasBranches || entry.branchesNotList)) {
+            m_problems.Note([&] {
+                return BankWhere(bank.code) +
+                       (entry.branchesNotList
+                            ? ": 支店の一覧 (branches) が JSON のオブジェクトか配列ではありません"
+                            : ": 支店の一覧 (branches) がありません");
+            });
+            usable = false;
+        }
+        if (m_banks.size() == MaxBanks && !std::exchange(m_tooManyBanks, true)) {
+            m_problems.Add(m_origin + ": 銀行が " + Grouped(MaxBanks) +
+                           " 件を超えています (銀行コードは 4 桁です)");
+        }
+        if (!usable || m_banks.size() >= MaxBanks) {
+            return;
+        }
+        bank.kana = std::move(*entry.kana);
+        bank.name = std::move(entry.name);
+        m_banks.push_back(std::move(bank));
+    }
+
+    Holds m_holds;
+    std::string m_origin;
+    ProblemList& m_problems;
+    std::vector<Frame> m_frames;
+    int m_depth = 0;
+    int m_skipping = 0;  // depth inside a value that is not kept
+    bool m_tooManyBanks = false;
+    bool m_fileBankFull = false;
+    std::vector<SourceBank> m_banks;
+    SourceBank m_fileBank;
+};
+
+// The name and version in a package.json, read as the lists are: nothing recurses.
+class PackageReader final : public json::json_sax_t {
+public:
+    explicit PackageReader(std::string origin) : m_origin(std::move(origin)) {}
+
+    void Parse(std::string_view text) {
+        try {
+            json::sax_parse(text.begin(), text.end(), this);
+        } catch (const json::exception& error) {
+            throw ImportError(m_origin +
+                              " が JSON として読めません: " + Abridged(error.what(), 200));
+        }
+    }
+
+    std::string name;
+    std::string version;
+
+    bool null() override { return Value(); }
+    bool boolean(bool) override { return Value(); }
+    bool number_integer(number_integer_t) override { return Value(); }
+    bool number_unsigned(number_unsigned_t) override { return Value(); }
+    bool number_float(number_float_t, const string_t&) override { return Value(); }
+    bool binary(binary_t&) override { return Value(); }
+    bool string(string_t& value) override {
+        if (m_depth == 1 && m_into != nullptr) {
+            *m_into = std::move(value);
+        }
+        return Value();
+    }
+    bool start_object(std::size_t) override { return Start(); }
+    bool start_array(std::size_t) override { return Start(); }
+    bool end_object() override { return End(); }
+    bool end_array() override { return End(); }
+    bool key(string_t& key) override {
+        m_into = m_depth != 1       ? nullptr
+                 : key == "name"    ? &name
+                 : key == "version" ? &version
+                                    : nullptr;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&,
+                     const nlohmann::detail::exception& error) override {
+        throw ImportError(m_origin + " が JSON として読めません: " + Abridged(error.what(), 200));
+    }
+
+private:
+    bool Value() {
+        if (m_depth == 1) {
+            m_into = nullptr;
+        }
+        return true;
+    }
+    bool Start() {
+        if (++m_depth > MaxJsonDepth) {
+            throw ImportError(m_origin + ": JSON の入れ子が深すぎます (" +
+                              std::to_string(MaxJsonDepth) + " 段まで)");
+        }
+        if (m_depth == 2) {
+            m_into = nullptr;
+        }
+        return true;
+    }
+    bool End() {
+        --m_depth;
+        return true;
+    }
+
+    std::string m_origin;
+    int m_depth = 0;
+    std::string* m_into = nullptr;
+};
+
+// "name version" of a package.json for the report, on one line of readable length whatever the
+// file holds.
 std::string Describe(const std::string& packageJson, const std::string& fallback) {
     if (packageJson.empty()) {
         return fallback + " (版不明)";
     }
-    std::vector<std::string> ignored;
-    const json package = ParseJson(packageJson, "package.json", ignored);
-    const auto text = [&](const char* name) {
-        return package.is_object() && package.contains(name) && package[name].is_string()
-                   ? package[name].get<std::string>()
-                   : std::string();
+    PackageReader package("package.json");
+    package.Parse(packageJson);
+    const auto oneLine = [](const std::string& text) {
+        std::string line;
+        for (const char c : Abridged(text)) {
+            const auto byte = static_cast<unsigned char>(c);
+            line += byte < 0x20 || byte == 0x7F ? std::string("\uFFFD") : std::string(1, c);
+        }
+        return line;
     };
-    const std::string name = text("name").empty() ? fallback : text("name");
-    const std::string version = text("version");
-    return version.empty() ? name + " (版不明)" : name + " " + version;
+    const std::string name = package.name.empty() ? fallback : oneLine(package.name);
+    return package.version.empty() ? name + " (版不明)" : name + " " + oneLine(package.version);
 }
 
 // The files of an npm package archive that the import needs, by their path inside the package.
 struct PackageFiles {
     std::string packageJson;
     std::string data;
+    bool hasPackageJson = false;
     bool hasData = false;
 };
 
@@ -210,24 +559,43 @@ PackageFiles ReadPackageArchive(const std::string& path) {
     archive_entry* entry = nullptr;
     int status = ARCHIVE_OK;
     while ((status = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK) {
+        const std::string fullName =
+            archive_entry_pathname(entry) ? archive_entry_pathname(entry) : "";
+        // Nothing in a package comes near the bound; a member past it is refused before a byte
+        // of it is unpacked, whether the import needs it or not.
+        if (archive_entry_size_is_set(entry) != 0 && archive_entry_size(entry) > 0 &&
+            static_cast<std::uintmax_t>(archive_entry_size(entry)) > MaxInputBytes) {
+            throw TooLarge(path + ":" + Abridged(fullName),
+                           static_cast<std::uintmax_t>(archive_entry_size(entry)));
+        }
         // npm puts everything under one top folder ("package/"), whatever it is called.
-        std::string_view name = archive_entry_pathname(entry);
+        std::string_view name = fullName;
         const auto slash = name.find('/');
         if (slash == name.npos || archive_entry_filetype(entry) != AE_IFREG) {
             continue;
         }
         name.remove_prefix(slash + 1);
-        std::string* into = name == "package.json"         ? &files.packageJson
-                            : name == "lib/zengin-data.js" ? &files.data
-                                                           : nullptr;
-        if (into == nullptr) {
+        const bool isData = name == "lib/zengin-data.js";
+        if (!isData && name != "package.json") {
             continue;
         }
-        files.hasData = files.hasData || into == &files.data;
+        bool& seen = isData ? files.hasData : files.hasPackageJson;
+        // tar lets a name come twice (the later one wins when unpacked); which one npm meant
+        // cannot be told, so such a package is not read.
+        if (seen) {
+            throw ImportError(path + " には " + std::string(name) +
+                              " が二つあります (壊れたパッケージです)");
+        }
+        seen = true;
+        std::string& into = isData ? files.data : files.packageJson;
         char buffer[64 * 1024];
         la_ssize_t got = 0;
         while ((got = archive_read_data(reader.get(), buffer, sizeof buffer)) > 0) {
-            into->append(buffer, static_cast<std::size_t>(got));
+            if (into.size() + static_cast<std::size_t>(got) > MaxInputBytes) {
+                throw TooLarge(path + ":" + Abridged(fullName),
+                               into.size() + static_cast<std::size_t>(got));
+            }
+            into.append(buffer, static_cast<std::size_t>(got));
         }
         if (got < 0) {
             throw ImportError(path + " を読めません: " + archive_error_string(reader.get()));
@@ -239,22 +607,33 @@ PackageFiles ReadPackageArchive(const std::string& path) {
     return files;
 }
 
+bool IsDigits(const std::string& code, std::size_t width) {
+    return code.size() == width &&
+           std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 ImportSource ReadSourceData(const fs::path& dataFolder, const std::string& packageJson) {
     ImportSource source;
     const fs::path banksPath = dataFolder / "banks.json";
-    const json banks = ParseJson(ReadWholeFile(banksPath), banksPath.string(), source.problems);
-    for (const auto& [key, entry] : Entries(banks, banksPath.string())) {
-        SourceBank bank;
-        bank.code = EntryCode(key, *entry, BankWhere(key), source.problems);
-        bank.kana = EntryKana(*entry, BankWhere(bank.code), source.problems);
-        bank.name = EntryName(*entry);
-        const fs::path branchesPath = dataFolder / "branches" / (bank.code + ".json");
-        if (bank.code.find('/') == std::string::npos && fs::is_regular_file(branchesPath)) {
-            const json branches =
-                ParseJson(ReadWholeFile(branchesPath), branchesPath.string(), source.problems);
-            bank.branches =
-                ReadBranches(branches, bank.code, branchesPath.string(), source.problems);
+    ListReader banks(ListReader::Holds::Banks, banksPath.string(), source.problems);
+    banks.Parse(ReadSourceFile(banksPath));
+    for (SourceBank& bank : banks.Banks()) {
+        // A code that is not four digits is refused by its own check, and never becomes a path.
+        if (!IsDigits(bank.code, 4)) {
+            source.banks.push_back(std::move(bank));
+            continue;
         }
+        const fs::path branchesPath = dataFolder / "branches" / (bank.code + ".json");
+        std::error_code error;
+        if (!fs::is_regular_file(branchesPath, error)) {
+            source.problems.Add(BankWhere(bank.code) + ": 支店の一覧 " + branchesPath.string() +
+                                " がありません");
+            continue;
+        }
+        ListReader branches(ListReader::Holds::Branches, branchesPath.string(), source.problems,
+                            bank.code);
+        branches.Parse(ReadSourceFile(branchesPath));
+        bank.branches = std::move(branches.Branches());
         source.banks.push_back(std::move(bank));
     }
     source.description = Describe(packageJson, "zengin-code source-data");
@@ -262,7 +641,7 @@ ImportSource ReadSourceData(const fs::path& dataFolder, const std::string& packa
 }
 
 std::string ReadIfPresent(const fs::path& path) {
-    return fs::is_regular_file(path) ? ReadWholeFile(path) : std::string();
+    return fs::is_regular_file(path) ? ReadSourceFile(path) : std::string();
 }
 
 // Why the folder of a target cannot take the new file, with what to do instead.
@@ -274,7 +653,194 @@ std::string NotWritableMessage(const fs::path& folder, int error) {
            "書き込み先に指定してください (mitsuketarou-import SOURCE FOLDER/BankData.csv)。";
 }
 
+// The temporary file of the write in progress, for RemovePendingWrite in a signal handler. Both
+// are changed only while the signals that may run it are blocked (SignalsHeld).
+std::array<char, PATH_MAX> g_pendingPath{};
+volatile std::sig_atomic_t g_pending = 0;
+
+// Blocks SIGINT, SIGTERM and SIGHUP while it lives, so that a temporary file and its note for
+// the signal handler are made and dropped together.
+class SignalsHeld {
+public:
+    SignalsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        sigaddset(&held, SIGINT);
+        sigaddset(&held, SIGTERM);
+        sigaddset(&held, SIGHUP);
+        ::sigprocmask(SIG_BLOCK, &held, &m_before);
+    }
+    ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &m_before, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t m_before;
+};
+
+// ".NAME.XXXXXX" for mkstemp, with NAME cut (at a character boundary) where the whole would pass
+// the folder's longest file name, so a target of any valid name can be written.
+std::string TemporaryName(const fs::path& folder, const std::string& name) {
+    const long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    const std::size_t room = (longest > 0 ? static_cast<std::size_t>(longest) : 255) - 8;
+    std::string kept = name;
+    if (kept.size() > room) {
+        kept.resize(room);
+        while (!kept.empty() && (static_cast<unsigned char>(kept.back()) & 0xC0) == 0x80) {
+            kept.pop_back();
+        }
+        if (!kept.empty() && static_cast<unsigned char>(kept.back()) >= 0xC0) {
+            kept.pop_back();
+        }
+    }
+    return "." + kept + ".XXXXXX";
+}
+
+// A new file beside the target, removed again unless it is renamed over the target, also when
+// the program is ended by a signal meanwhile (see RemovePendingWrite).
+class TemporaryFile {
+public:
+    TemporaryFile(const fs::path& folder, const fs::path& target) {
+        std::string path = (folder / TemporaryName(folder, target.filename().string())).string();
+        if (path.size() >= g_pendingPath.size()) {
+            throw ImportError(folder.string() +
+                              " に一時ファイルを作れません: " + std::strerror(ENAMETOOLONG));
+        }
+        const SignalsHeld held;
+        m_fd = ::mkostemp(path.data(), O_CLOEXEC);
+        if (m_fd < 0) {
+            const int cause = errno;
+            if (cause == EACCES || cause == EPERM || cause == EROFS) {
+                throw ImportError(NotWritableMessage(folder, cause));
+            }
+            throw ImportError(folder.string() +
+                              " に一時ファイルを作れません: " + std::strerror(cause));
+        }
+        std::memcpy(g_pendingPath.data(), path.c_str(), path.size() + 1);
+        g_pending = 1;
+        m_path = std::move(path);
+    }
+    ~TemporaryFile() {
+        if (!m_renamed) {
+            const SignalsHeld held;
+            if (m_fd >= 0) {
+                ::close(m_fd);
+            }
+            ::unlink(m_path.c_str());
+            g_pending = 0;
+        }
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    int Fd() const { return m_fd; }
+    const std::string& Path() const { return m_path; }
+
+    // Closes the file; false (errno set) when the system reports a failed write only now.
+    bool Close() {
+        const int fd = std::exchange(m_fd, -1);
+        return ::close(fd) == 0;
+    }
+
+    // Puts the file in the target's place; the system's error number when it cannot, else 0.
+    int RenameOver(const fs::path& target) {
+        const SignalsHeld held;
+        if (::rename(m_path.c_str(), target.c_str()) != 0) {
+            return errno;
+        }
+        m_renamed = true;
+        g_pending = 0;
+        return 0;
+    }
+
+private:
+    std::string m_path;
+    int m_fd = -1;
+    bool m_renamed = false;
+};
+
+// The non-empty lines of a directory file by the search's rules: a line ends at CR (an LF right
+// after it belongs to the line end), a lone LF is data, and a Ctrl-Z ends the data.
+std::vector<std::string_view> DirectoryLines(std::string_view bytes) {
+    bytes = bytes.substr(0, bytes.find('\x1A'));
+    std::vector<std::string_view> lines;
+    while (!bytes.empty()) {
+        const std::size_t end = std::min(bytes.find('\r'), bytes.size());
+        if (end > 0) {
+            lines.push_back(bytes.substr(0, end));
+        }
+        std::size_t next = end + 1;
+        if (next < bytes.size() && bytes[next] == '\n') {
+            ++next;
+        }
+        bytes.remove_prefix(std::min(next, bytes.size()));
+    }
+    return lines;
+}
+
+// A line with its two codes, for matching records of two files.
+struct KeyedLine {
+    std::string_view bankCode;
+    std::string_view branchCode;
+    std::string_view line;
+};
+
+std::vector<KeyedLine> KeyedLines(std::string_view bytes) {
+    std::vector<KeyedLine> keyed;
+    for (const std::string_view line : DirectoryLines(bytes)) {
+        keyed.push_back(
+            {ExtractField(line, FieldSeparator, 0), ExtractField(line, FieldSeparator, 2), line});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const KeyedLine& a, const KeyedLine& b) {
+        return std::tie(a.bankCode, a.branchCode) < std::tie(b.bankCode, b.branchCode);
+    });
+    return keyed;
+}
+
+DirectoryRecord RecordOf(const KeyedLine& keyed) {
+    DirectoryRecord record;
+    record.bankCode = keyed.bankCode;
+    record.branchCode = keyed.branchCode;
+    // Fields 4 and 5, the written names, count only on lines that reach them.
+    const auto separators =
+        static_cast<std::size_t>(std::count(keyed.line.begin(), keyed.line.end(), FieldSeparator));
+    for (const int field : {1, 3, 4, 5}) {
+        if (field <= 3 || separators >= static_cast<std::size_t>(field)) {
+            record.names.emplace_back(ExtractField(keyed.line, FieldSeparator, field));
+        }
+    }
+    return record;
+}
+
+// One line of the directory file: a branch's four fields, the two written names and the line
+// end.
+std::string RecordLine(const std::string& bankCode, const std::string& bankName,
+                       const std::string& branchCode, const std::string& branchName,
+                       const std::string& bankWritten, const std::string& branchWritten) {
+    return bankCode + FieldSeparator + bankName + FieldSeparator + branchCode + FieldSeparator +
+           branchName + FieldSeparator + bankWritten + FieldSeparator + branchWritten + "\r\n";
+}
+
 }  // namespace
+
+std::string Abridged(std::string_view text, std::size_t maxChars) {
+    std::size_t at = 0;
+    for (std::size_t chars = 0; at < text.size(); ++chars) {
+        if (chars == maxChars) {
+            return std::string(text.substr(0, at)) + "…";
+        }
+        std::size_t next = at;
+        at = NextCodePoint(text, next) == NotUtf8 ? at + 1 : next;
+    }
+    return std::string(text);
+}
+
+void ProblemList::Add(std::string message) {
+    if (m_listed.size() < MaxListed) {
+        m_listed.push_back(std::move(message));
+    }
+    ++m_count;
+}
 
 ImportSource ParseZenginData(std::string_view script, const std::string& origin) {
     constexpr std::string_view Exports = "module.exports";
@@ -290,24 +856,19 @@ ImportSource ParseZenginData(std::string_view script, const std::string& origin)
         body.remove_suffix(1);
     }
     ImportSource source;
-    const json data = ParseJson(body, origin, source.problems);
-    for (const auto& [key, entry] : Entries(data, origin)) {
-        SourceBank bank;
-        bank.code = EntryCode(key, *entry, BankWhere(key), source.problems);
-        bank.kana = EntryKana(*entry, BankWhere(bank.code), source.problems);
-        bank.name = EntryName(*entry);
-        if (entry->is_object() && entry->contains("branches")) {
-            bank.branches = ReadBranches((*entry)["branches"], bank.code, origin, source.problems);
-        }
-        source.banks.push_back(std::move(bank));
-    }
+    ListReader banks(ListReader::Holds::BanksWithBranches, origin, source.problems);
+    banks.Parse(body);
+    source.banks = std::move(banks.Banks());
     return source;
 }
 
 ImportSource ReadImportSource(const std::string& path) {
     std::error_code error;
     const auto status = fs::status(path, error);
-    if (error || !fs::exists(status)) {
+    if (!fs::exists(status)) {
+        if (error && error != std::errc::no_such_file_or_directory) {
+            throw ImportError(path + " を調べられません: " + error.message());
+        }
         throw ImportError(path + " がありません");
     }
     if (fs::is_regular_file(status)) {
@@ -321,10 +882,17 @@ ImportSource ReadImportSource(const std::string& path) {
         source.description = Describe(files.packageJson, "zengin-code");
         return source;
     }
+    // A FIFO or a device is neither a package nor a folder of one, and is never opened.
+    if (!fs::is_directory(status)) {
+        throw ImportError(path +
+                          " はふつうのファイルでもフォルダーでもありません。\n"
+                          "zengin-code のパッケージ (.tgz かその展開先) か source-data の"
+                          "フォルダーを指定してください");
+    }
     const fs::path folder = path;
     if (fs::is_regular_file(folder / "lib" / "zengin-data.js")) {
         const fs::path dataPath = folder / "lib" / "zengin-data.js";
-        ImportSource source = ParseZenginData(ReadWholeFile(dataPath), dataPath.string());
+        ImportSource source = ParseZenginData(ReadSourceFile(dataPath), dataPath.string());
         source.description = Describe(ReadIfPresent(folder / "package.json"), "zengin-code");
         return source;
     }
@@ -417,18 +985,14 @@ Directory BuildDirectory(const ImportSource& source, const ImportProgress& progr
         std::string branchCode;
         std::string text;
     };
-    std::vector<std::string> problems = source.problems;
+    ProblemList problems = source.problems;
     std::vector<Line> lines;
     std::set<std::string> bankCodes;
-    const auto isDigits = [](const std::string& code, std::size_t width) {
-        return code.size() == width &&
-               std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
-    };
     const auto name = [&](const std::string& kana, const std::string& where, const char* what) {
         try {
             return DirectoryName(kana);
         } catch (const ImportError& error) {
-            problems.push_back(where + ": " + what + error.what());
+            problems.Add(where + ": " + what + error.what());
             return std::string();
         }
     };
@@ -437,7 +1001,7 @@ Directory BuildDirectory(const ImportSource& source, const ImportProgress& progr
         try {
             return WrittenDirectoryName(written);
         } catch (const ImportError& error) {
-            problems.push_back(where + ": " + what + error.what());
+            problems.Add(where + ": " + what + error.what());
             return std::string();
         }
     };
@@ -445,43 +1009,52 @@ Directory BuildDirectory(const ImportSource& source, const ImportProgress& progr
     for (std::size_t b = 0; b < source.banks.size(); ++b) {
         const SourceBank& bank = source.banks[b];
         const std::string where = BankWhere(bank.code);
-        if (!isDigits(bank.code, 4)) {
-            problems.push_back(where + ": 銀行コードが 4 桁の数字ではありません");
+        if (!IsDigits(bank.code, 4)) {
+            problems.Add(where + ": 銀行コードが 4 桁の数字ではありません");
         }
         if (!bankCodes.insert(bank.code).second) {
-            problems.push_back(where + ": 銀行コードが二度あります");
+            problems.Add(where + ": 銀行コードが二度あります");
         }
         const std::string bankName = name(bank.kana, where, "銀行の");
         const std::string bankWritten = writtenName(bank.name, where, "銀行の");
         std::set<std::string> branchCodes;
         for (const SourceBranch& branch : bank.branches) {
             const std::string branchWhere = BranchWhere(bank.code, branch.code);
-            if (!isDigits(branch.code, 3)) {
-                problems.push_back(branchWhere + ": 支店コードが 3 桁の数字ではありません");
+            if (!IsDigits(branch.code, 3)) {
+                problems.Add(branchWhere + ": 支店コードが 3 桁の数字ではありません");
             }
             if (!branchCodes.insert(branch.code).second) {
-                problems.push_back(branchWhere + ": 支店コードが二度あります");
+                problems.Add(branchWhere + ": 支店コードが二度あります");
             }
             const std::string branchName = name(branch.kana, branchWhere, "支店の");
             const std::string branchWritten = writtenName(branch.name, branchWhere, "支店の");
             lines.push_back({bank.code, branch.code,
-                             bank.code + ',' + bankName + ',' + branch.code + ',' + branchName +
-                                 ',' + bankWritten + ',' + branchWritten + "\r\n"});
+                             RecordLine(bank.code, bankName, branch.code, branchName, bankWritten,
+                                        branchWritten)});
         }
         if (progress && (b % 32 == 31 || b + 1 == source.banks.size())) {
             progress(b + 1, source.banks.size());
         }
     }
-    if (!problems.empty()) {
-        std::string message = "取り込めない記録があります (" + std::to_string(problems.size()) +
+    if (problems.Count() > 0) {
+        std::string message = "取り込めない記録があります (" + std::to_string(problems.Count()) +
                               " 件)。何も書き込んでいません:";
-        for (std::size_t i = 0; i < problems.size() && i < MaxListedProblems; ++i) {
-            message += "\n  " + problems[i];
+        for (const std::string& problem : problems.Listed()) {
+            message += "\n  " + problem;
         }
-        if (problems.size() > MaxListedProblems) {
-            message += "\n  ほか " + std::to_string(problems.size() - MaxListedProblems) + " 件";
+        if (problems.Count() > problems.Listed().size()) {
+            message +=
+                "\n  ほか " + std::to_string(problems.Count() - problems.Listed().size()) + " 件";
         }
         throw ImportError(message);
+    }
+    // A source without a bank or a branch is a broken download or a changed format, never a
+    // directory: written, it would leave every search empty.
+    if (source.banks.empty()) {
+        throw ImportError("読み込み元に銀行が 1 件もありません。何も書き込んでいません");
+    }
+    if (lines.empty()) {
+        throw ImportError("読み込み元に支店が 1 件もありません。何も書き込んでいません");
     }
     std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
         return std::tie(a.bankCode, a.branchCode) < std::tie(b.bankCode, b.branchCode);
@@ -494,16 +1067,112 @@ Directory BuildDirectory(const ImportSource& source, const ImportProgress& progr
     return directory;
 }
 
-void WriteDirectoryFile(const std::string& targetPath, std::string_view bytes) {
-    fs::path target = targetPath;
-    std::error_code error;
-    // A link is followed, so the file it names is replaced and the link stays.
-    if (fs::is_symlink(target, error)) {
-        target = fs::weakly_canonical(target, error);
+std::string ResolveTarget(const std::string& target) {
+    // As many links as the system itself follows in one path.
+    constexpr int MaxLinks = 40;
+    fs::path path = target;
+    for (int links = 0;; ++links) {
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(path, error))) {
+            return path.string();
+        }
+        if (links == MaxLinks) {
+            throw ImportError(target + " のリンクをたどりきれません (" + std::strerror(ELOOP) +
+                              ")");
+        }
+        const fs::path next = fs::read_symlink(path, error);
         if (error) {
-            throw ImportError(targetPath + " のリンク先が分かりません: " + error.message());
+            throw ImportError(target + " のリンク先が分かりません: " + error.message());
+        }
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+}
+
+CurrentDirectory ReadCurrentDirectory(const std::string& target) {
+    const std::string path = ResolveTarget(target);
+    CurrentDirectory current;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        const int cause = errno;
+        if (cause == ENOENT) {
+            return current;
+        }
+        current.exists = true;
+        current.reason = path + " を調べられません: " + std::strerror(cause);
+        return current;
+    }
+    current.exists = true;
+    if (S_ISDIR(st.st_mode)) {
+        throw ImportError(path + " はフォルダーです");
+    }
+    // Only a file is replaced: renaming over a device, a pipe or a socket would put the
+    // directory where the node was (as root, even over /dev/null).
+    if (!S_ISREG(st.st_mode)) {
+        throw ImportError(path + " はふつうのファイルではありません");
+    }
+    try {
+        current.bytes = ReadSourceFile(path);
+        current.read = true;
+    } catch (const ImportError& error) {
+        current.reason = error.what();
+    }
+    return current;
+}
+
+DirectoryChanges CompareDirectories(std::string_view current, std::string_view next) {
+    const std::vector<KeyedLine> before = KeyedLines(current);
+    const std::vector<KeyedLine> after = KeyedLines(next);
+    DirectoryChanges changes;
+    changes.currentRecords = before.size();
+    changes.newRecords = after.size();
+    const auto note = [](std::size_t& count, auto& listed, auto&& make) {
+        if (listed.size() < MaxListed) {
+            listed.push_back(make());
+        }
+        ++count;
+    };
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < before.size() || j < after.size()) {
+        const bool onlyBefore =
+            j == after.size() ||
+            (i < before.size() && std::tie(before[i].bankCode, before[i].branchCode) <
+                                      std::tie(after[j].bankCode, after[j].branchCode));
+        const bool onlyAfter =
+            !onlyBefore &&
+            (i == before.size() || std::tie(after[j].bankCode, after[j].branchCode) <
+                                       std::tie(before[i].bankCode, before[i].branchCode));
+        if (onlyBefore) {
+            note(changes.removed, changes.removedListed, [&] { return RecordOf(before[i]); });
+            ++i;
+        } else if (onlyAfter) {
+            note(changes.added, changes.addedListed, [&] { return RecordOf(after[j]); });
+            ++j;
+        } else {
+            DirectoryRecord was = RecordOf(before[i]);
+            DirectoryRecord now = RecordOf(after[j]);
+            // Names are compared where both records have them: a file that gains the written
+            // names renames nothing by that alone.
+            const std::size_t shared = std::min(was.names.size(), now.names.size());
+            if (!std::equal(was.names.begin(), was.names.begin() + shared, now.names.begin())) {
+                note(changes.renamed, changes.renamedListed, [&] {
+                    return RenamedRecord{std::move(was), std::move(now)};
+                });
+            }
+            ++i;
+            ++j;
         }
     }
+    return changes;
+}
+
+bool Shrinks(const DirectoryChanges& changes) {
+    return changes.newRecords * 100 < changes.currentRecords * MinKeptPercent;
+}
+
+void WriteDirectoryFile(const std::string& targetPath, std::string_view bytes) {
+    const fs::path target = ResolveTarget(targetPath);
+    std::error_code error;
     if (fs::is_directory(target, error)) {
         throw ImportError(target.string() + " はフォルダーです");
     }
@@ -519,28 +1188,20 @@ void WriteDirectoryFile(const std::string& targetPath, std::string_view bytes) {
         throw ImportError(target.string() + " はふつうのファイルではありません");
     }
 
-    std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        const int cause = errno;
-        if (cause == EACCES || cause == EPERM || cause == EROFS) {
-            throw ImportError(NotWritableMessage(folder, cause));
-        }
-        throw ImportError(folder.string() + " に一時ファイルを作れません: " + std::strerror(cause));
-    }
-    const auto fail = [&](const std::string& what, int cause) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
+    TemporaryFile temporary(folder, target);
+    // Called with errno as the system call left it, before anything else can change it.
+    const auto fail = [&](int cause, const std::string& what) {
         throw ImportError(what + ": " + std::strerror(cause) + " (" + target.string() +
                           " はそのままです)");
     };
     for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t wrote = ::write(temporary.Fd(), bytes.data() + done, bytes.size() - done);
         if (wrote < 0) {
-            if (errno == EINTR) {
+            const int cause = errno;
+            if (cause == EINTR) {
                 continue;
             }
-            fail(temporary + " に書き込めません", errno);
+            fail(cause, temporary.Path() + " に書き込めません");
         }
         done += static_cast<std::size_t>(wrote);
     }
@@ -549,34 +1210,40 @@ void WriteDirectoryFile(const std::string& targetPath, std::string_view bytes) {
         mode = old.st_mode & 07777;
         // Running as root for an installed program keeps the file's owner; others cannot and
         // need not.
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0 && errno != EPERM) {
-            fail(temporary + " の持ち主を変えられません", errno);
+        if (::fchown(temporary.Fd(), old.st_uid, old.st_gid) != 0 && errno != EPERM) {
+            const int cause = errno;
+            fail(cause, temporary.Path() + " の持ち主を変えられません");
         }
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    if (::fchmod(fd, mode) != 0) {
-        fail(temporary + " の許可を設定できません", errno);
-    }
-    if (::fsync(fd) != 0) {
-        fail(temporary + " をディスクに書き出せません", errno);
-    }
-    if (::close(fd) != 0) {
+    if (::fchmod(temporary.Fd(), mode) != 0) {
         const int cause = errno;
-        ::unlink(temporary.c_str());
-        throw ImportError(temporary + " を閉じられません: " + std::strerror(cause));
+        fail(cause, temporary.Path() + " の許可を設定できません");
     }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    if (::fsync(temporary.Fd()) != 0) {
         const int cause = errno;
-        ::unlink(temporary.c_str());
+        fail(cause, temporary.Path() + " をディスクに書き出せません");
+    }
+    if (!temporary.Close()) {
+        const int cause = errno;
+        fail(cause, temporary.Path() + " を閉じられません");
+    }
+    if (const int cause = temporary.RenameOver(target); cause != 0) {
         throw ImportError(target.string() + " を置き換えられません: " + std::strerror(cause));
     }
     // The rename itself reaches the disk with the folder.
-    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        ::fsync(folderFd);
-        ::close(folderFd);
+    const FileDescriptor folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folderFd.Get() >= 0) {
+        ::fsync(folderFd.Get());
+    }
+}
+
+void RemovePendingWrite() noexcept {
+    if (g_pending != 0) {
+        ::unlink(g_pendingPath.data());
+        g_pending = 0;
     }
 }

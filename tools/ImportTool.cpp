@@ -1,10 +1,14 @@
 // mitsuketarou-import: turns the zengin-code open data into the BankData.csv the window searches.
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,17 +24,22 @@ constexpr int ExitFailure = 1;
 constexpr int ExitUsage = 2;
 
 constexpr std::string_view Usage =
-    "使い方: mitsuketarou-import [--dry-run] SOURCE [TARGET]\n"
+    "使い方: mitsuketarou-import [--dry-run] [--allow-shrink] SOURCE [TARGET]\n"
     "\n"
     "zengin-code の銀行・支店データから、ミツケタロウが探す BankData.csv を作ります。\n"
     "\n"
-    "  SOURCE     npm pack で得た zengin-code-*.tgz、その展開先のフォルダー、\n"
-    "             または data/banks.json と data/branches/ のある source-data のフォルダー\n"
-    "  TARGET     書き込む BankData.csv (既定: このプログラムと同じフォルダーの BankData.csv)\n"
-    "  --dry-run  確かめて数えるだけで、何も書き込みません\n"
-    "  --help     この説明を表示します\n"
+    "  SOURCE          npm pack で得た zengin-code-*.tgz、その展開先のフォルダー、\n"
+    "                  または data/banks.json と data/branches/ のある source-data のフォルダー\n"
+    "  TARGET          書き込む BankData.csv (既定: このプログラムと同じフォルダーの\n"
+    "                  BankData.csv)。リンクならリンク先を書き換えます\n"
+    "  --dry-run       確かめて数え、いまの TARGET との違いを示すだけで、何も書き込みません\n"
+    "  --allow-shrink  記録がいまの TARGET の 90 % より少なくなっても (比べられなくても)\n"
+    "                  置き換えます。違いを確かめてから使ってください\n"
+    "  --help          この説明を表示します\n"
+    "  --version       版を表示します\n"
     "\n"
     "どれか 1 件でも取り込めない記録があれば、何も書き込まずに終了コード 1 で終わります。\n"
+    "銀行や支店が 1 件もないとき、記録がいまの TARGET の 90 % に足りないときも同じです。\n"
     "終了コード: 0 成功、1 取り込みの失敗、2 指定の誤り\n";
 
 // Writes utf8 with every control character but the line feed shown as U+FFFD, so text from the
@@ -46,10 +55,124 @@ int UsageError(const std::string& problem) {
     return ExitUsage;
 }
 
+// A signal that ends the program takes the temporary file of a write in progress with it, and
+// then ends the program as it would have without this handler.
+extern "C" void EndOnSignal(int signal) {
+    RemovePendingWrite();
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+void RemoveTemporaryFileOnSignals() {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction before {};
+        ::sigaction(signal, nullptr, &before);
+        // A signal the caller ignores (nohup) stays ignored.
+        if (before.sa_handler == SIG_IGN) {
+            continue;
+        }
+        struct sigaction action {};
+        action.sa_handler = EndOnSignal;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
+// A name field of the directory for the report: UTF-8, of readable length.
+std::string ShownName(const std::string& cp932) {
+    return Abridged(Cp932ToUtf8(cp932));
+}
+
+std::string ShownNames(const DirectoryRecord& record) {
+    std::string names;
+    for (const std::string& name : record.names) {
+        if (!name.empty()) {
+            names += " " + ShownName(name);
+        }
+    }
+    return names;
+}
+
+std::string ShownCodes(const DirectoryRecord& record) {
+    return Abridged(Cp932ToUtf8(record.bankCode)) + " " + Abridged(Cp932ToUtf8(record.branchCode));
+}
+
+// The heading and the listed records of one kind of change, with how many more there are.
+template <typename Record, typename Show>
+std::string ChangeList(const char* heading, std::size_t count, const std::vector<Record>& listed,
+                       Show show) {
+    if (count == 0) {
+        return {};
+    }
+    std::string text = std::string("  ") + heading + " " + std::to_string(count) + " 件:\n";
+    for (const Record& record : listed) {
+        text += "    " + show(record) + "\n";
+    }
+    if (count > listed.size()) {
+        text += "    ほか " + std::to_string(count - listed.size()) + " 件\n";
+    }
+    return text;
+}
+
+// What the new file changes against the current one, record by record.
+std::string ChangeReport(const CurrentDirectory& current, const DirectoryChanges& changes) {
+    if (!current.exists) {
+        return "いまの TARGET はありません (新しく作ります)\n";
+    }
+    if (!current.read) {
+        return "いまの TARGET とは比べていません: " + current.reason + "\n";
+    }
+    std::string report = "いまの TARGET との違い: 記録 " + std::to_string(changes.currentRecords) +
+                         " 件 → " + std::to_string(changes.newRecords) + " 件";
+    if (changes.added + changes.removed + changes.renamed == 0) {
+        return report + "、変わった記録はありません\n";
+    }
+    report += "、追加 " + std::to_string(changes.added) + " 件、削除 " +
+              std::to_string(changes.removed) + " 件、名前の変更 " +
+              std::to_string(changes.renamed) + " 件\n";
+    const auto whole = [](const DirectoryRecord& record) {
+        return ShownCodes(record) + ShownNames(record);
+    };
+    report += ChangeList("追加", changes.added, changes.addedListed, whole);
+    report += ChangeList("削除", changes.removed, changes.removedListed, whole);
+    report += ChangeList("名前の変更", changes.renamed, changes.renamedListed,
+                         [](const RenamedRecord& record) {
+                             return ShownCodes(record.before) + ":" + ShownNames(record.before) +
+                                    " →" + ShownNames(record.after);
+                         });
+    return report;
+}
+
+// Why the current file may not be replaced without --allow-shrink, or nothing.
+std::optional<std::string> ShrinkRefusal(const CurrentDirectory& current,
+                                         const DirectoryChanges& changes) {
+    constexpr std::string_view HowToAccept =
+        "\n違いを確かめて、それでも置き換えるときは --allow-shrink を付けて実行してください";
+    if (current.exists && !current.read) {
+        return "いまの TARGET と比べられないので、何も書き込んでいません (" + current.reason + ")" +
+               std::string(HowToAccept);
+    }
+    if (current.exists && Shrinks(changes)) {
+        return "新しい記録 (" + std::to_string(changes.newRecords) +
+               " 件) が、いまの TARGET の記録 (" + std::to_string(changes.currentRecords) +
+               " 件) の " + std::to_string(MinKeptPercent) +
+               " % に足りません。データが欠けているおそれがあるので、何も書き込んでいません" +
+               std::string(HowToAccept);
+    }
+    return std::nullopt;
+}
+
+// Whether everything written to standard output so far has reached it; errno says why not.
+bool OutputWritten() {
+    return std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    RemoveTemporaryFileOnSignals();
     bool dryRun = false;
+    bool allowShrink = false;
     std::optional<std::string> source;
     std::optional<std::string> target;
     bool optionsEnded = false;
@@ -59,8 +182,14 @@ int main(int argc, char** argv) {
             std::fwrite(Usage.data(), 1, Usage.size(), stdout);
             return 0;
         }
+        if (!optionsEnded && arg == "--version") {
+            std::fputs("mitsuketarou-import " MITSUKETAROU_VERSION "\n", stdout);
+            return 0;
+        }
         if (!optionsEnded && arg == "--dry-run") {
             dryRun = true;
+        } else if (!optionsEnded && arg == "--allow-shrink") {
+            allowShrink = true;
         } else if (!optionsEnded && arg == "--") {
             optionsEnded = true;
         } else if (!optionsEnded && arg.starts_with("-") && arg.size() > 1) {
@@ -93,6 +222,17 @@ int main(int argc, char** argv) {
 
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
     const auto started = std::chrono::steady_clock::now();
+    const auto fail = [terminal](const std::string& message) {
+        if (terminal) {
+            std::fputs("\r\033[K", stderr);
+        }
+        WriteSafe(stderr, "mitsuketarou-import: " + message + "\n");
+        return ExitFailure;
+    };
+    const auto reportLost = [&](int cause, const std::string& state) {
+        return fail("報告を標準出力に書けません (" + std::string(std::strerror(cause)) + ")。" +
+                    state);
+    };
     try {
         if (terminal) {
             std::fputs("読み込み中…", stderr);
@@ -104,13 +244,32 @@ int main(int argc, char** argv) {
             }
         };
         const Directory directory = BuildDirectory(input, progress);
+        const CurrentDirectory current = ReadCurrentDirectory(*target);
+        const DirectoryChanges changes = CompareDirectories(current.bytes, directory.bytes);
         if (terminal) {
             std::fputs("\r\033[K", stderr);
         }
         WriteSafe(stdout, "読み込み元: " + input.description + " (" + *source + ")\n");
         std::printf("銀行 %zu 件、支店 %zu 件\n", directory.bankCount, directory.branchCount);
+        WriteSafe(stdout, ChangeReport(current, changes));
+        const std::optional<std::string> refusal = ShrinkRefusal(current, changes);
+        if (refusal && !allowShrink) {
+            std::fflush(stdout);
+            return fail(*refusal);
+        }
+        if (refusal) {
+            std::puts("--allow-shrink: 記録が減っても置き換えます");
+        }
+        // The report is what a dry run is for, and what an operator reads before accepting a
+        // shrink: without it nothing is written.
         if (dryRun) {
             WriteSafe(stdout, "確認のみ (--dry-run): " + *target + " には書き込んでいません\n");
+        }
+        if (!OutputWritten()) {
+            const int cause = errno;
+            return reportLost(cause, dryRun ? "" : *target + " はそのままです");
+        }
+        if (dryRun) {
             return 0;
         }
         WriteDirectoryFile(*target, directory.bytes);
@@ -118,14 +277,16 @@ int main(int argc, char** argv) {
             std::chrono::steady_clock::now() - started);
         WriteSafe(stdout, "書き込み先: " + *target + " (" + std::to_string(directory.bytes.size()) +
                               " バイト、" + std::to_string(elapsed.count()) + " ミリ秒)\n");
-        return 0;
-    } catch (const std::exception& error) {
-        // ImportError, and what the file system or the memory refuses on the way (a folder that
-        // cannot be looked into, a link that loops): each ends with its message, never an abort.
-        if (terminal) {
-            std::fputs("\r\033[K", stderr);
+        if (!OutputWritten()) {
+            const int cause = errno;
+            return reportLost(cause, *target + " は書き換えました");
         }
-        WriteSafe(stderr, std::string("mitsuketarou-import: ") + error.what() + "\n");
-        return ExitFailure;
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return fail("メモリが足りないので取り込めません。" + *target + " はそのままです");
+    } catch (const std::exception& error) {
+        // ImportError, and what the file system refuses on the way (a folder that cannot be
+        // looked into, a link that loops): each ends with its message, never an abort.
+        return fail(error.what());
     }
 }

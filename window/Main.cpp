@@ -136,6 +136,8 @@ TMainForm::TMainForm() {
     StringGrid1 = new TStringGrid(this);
     StringGrid1->SetBounds(9, 72, 311, 317);
     StringGrid1->SetColCount(4);
+    // Each row also keeps the bank's and the branch's written names: its tooltip, and copied.
+    StringGrid1->SetHiddenColCount(2);
     StringGrid1->SetRowCount(1);
     StringGrid1->SetDefaultRowHeight(20);
     StringGrid1->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine |
@@ -178,7 +180,8 @@ void TMainForm::BitBtn2Click(TObject*) {
                                  TrimCondition(Edit3->Text()), TrimCondition(Edit4->Text())};
     const RowReceiver show = [&](int row, const ResultRow& result) {
         StringGrid1->SetRowCells(
-            row, {result.bankCode, result.bankName, result.branchCode, result.branchName});
+            row, {result.bankCode, result.bankName, result.branchCode, result.branchName,
+                  result.bankWrittenName, result.branchWrittenName});
         ++count;
     };
     if (RunSearch(typed, show) > 0) {
@@ -208,9 +211,8 @@ void TMainForm::BitBtn3Click(TObject*) {
     Edit3->SetText({});
     Edit4->SetText({});
     Label8->SetCaption(CountText(0));
-    for (int col = 0; col < 4; ++col) {
-        StringGrid1->SetCells(col, 0, {});
-    }
+    // Row 0 written empty, its written names with it.
+    StringGrid1->SetRowCells(0, {});
     StringGrid1->SetRowCount(1);
 }
 

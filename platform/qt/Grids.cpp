@@ -138,6 +138,12 @@ int GridModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant GridModel::data(const QModelIndex& index, int role) const {
+    if (role == Qt::ToolTipRole || role == Qt::AccessibleDescriptionRole) {
+        // Every cell of a row carries the row's tip: the tooltip wherever the mouse rests on it,
+        // and the description a screen reader gives with whichever cell it reads.
+        const std::string tip = m_grid->RowTip(index.row());
+        return tip.empty() ? QVariant() : QVariant(ToQString(tip));
+    }
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) {
         return {};
     }

@@ -2,7 +2,7 @@
 # Drives the real program in a real X server: types "shinjuku" in romaji into the branch-name box,
 # searches, selects the first two result rows with the mouse and copies them with Ctrl+C, then
 # copies all rows. The clipboard must hold what the command-line search finds for the half-width
-# spelling ｼﾝｼﾞﾕｸ.
+# spelling ｼﾝｼﾞﾕｸ, with the written names after the four columns (--written).
 # Usage: KanaE2e.sh PROGRAM SEARCH_TOOL DATA_FILE SCREENSHOT_DIR
 set -euo pipefail
 
@@ -17,9 +17,9 @@ app_pid=
 on_exit 'stop_process "$app_pid"'
 
 place_program "$work" "$program" "$data"
-all_rows=$("$tool" --data "$work/BankData.csv" --raw --branch-name 'ｼﾝｼﾞﾕｸ')
+all_rows=$("$tool" --data "$work/BankData.csv" --raw --written --branch-name 'ｼﾝｼﾞﾕｸ')
 [ "$(printf '%s\n' "$all_rows" | wc -l)" -ge 2 ] || fail "the data holds fewer than two ｼﾝｼﾞﾕｸ rows"
-[ "$("$tool" --data "$work/BankData.csv" --branch-name shinjuku)" = "$all_rows" ] ||
+[ "$("$tool" --data "$work/BankData.csv" --written --branch-name shinjuku)" = "$all_rows" ] ||
     fail "the command-line search of shinjuku differs from ｼﾝｼﾞﾕｸ"
 expected=$(printf '%s\n' "$all_rows" | head -n 2)
 

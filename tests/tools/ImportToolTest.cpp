@@ -1,13 +1,19 @@
 #include <archive.h>
 #include <archive_entry.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <thread>
 #include <vector>
 
 #include "tests/common/RunProgram.h"
@@ -95,21 +101,16 @@ std::string WritePackageFolder(const TempDir& dir) {
     return dir.File("package");
 }
 
-// The package as npm pack leaves it: a gzip-compressed tar with everything under package/.
-std::string WritePackageArchive(const TempDir& dir) {
-    const std::string path = dir.File("zengin-code-9.9.9-ptest.tgz");
+// A gzip-compressed tar of files (name inside the archive, bytes) at path, as npm pack writes it.
+std::string WriteArchive(const std::string& path,
+                         const std::vector<std::pair<std::string, std::string>>& files) {
     archive* writer = archive_write_new();
     archive_write_add_filter_gzip(writer);
     archive_write_set_format_pax_restricted(writer);
     EXPECT_EQ(archive_write_open_filename(writer, path.c_str()), ARCHIVE_OK);
-    const std::pair<const char*, std::string> files[] = {
-        {"package/package.json", std::string(FixturePackageJson)},
-        {"package/lib/zengin-code.js", "module.exports = require('./zengin-data');\n"},
-        {"package/lib/zengin-data.js", ZenginDataJs()},
-    };
     for (const auto& [name, bytes] : files) {
         archive_entry* entry = archive_entry_new();
-        archive_entry_set_pathname(entry, name);
+        archive_entry_set_pathname(entry, name.c_str());
         archive_entry_set_size(entry, static_cast<la_int64_t>(bytes.size()));
         archive_entry_set_filetype(entry, AE_IFREG);
         archive_entry_set_perm(entry, 0644);
@@ -120,6 +121,15 @@ std::string WritePackageArchive(const TempDir& dir) {
     archive_write_close(writer);
     archive_write_free(writer);
     return path;
+}
+
+// The package as npm pack leaves it: a gzip-compressed tar with everything under package/.
+std::string WritePackageArchive(const TempDir& dir) {
+    return WriteArchive(
+        dir.File("zengin-code-9.9.9-ptest.tgz"),
+        {{"package/package.json", std::string(FixturePackageJson)},
+         {"package/lib/zengin-code.js", "module.exports = require('./zengin-data');\n"},
+         {"package/lib/zengin-data.js", ZenginDataJs()}});
 }
 
 // The zengin-code source data: data/banks.json and one data/branches/NNNN.json per bank.
@@ -275,12 +285,15 @@ TEST(ImportTool, RefusalsLeaveTheTargetAlone) {
          R"({"0001": {"code": "0001", "kana": "ミズホ", "branches": {
              "001": {"code": "001", "kana": "ホンテン"},
              "001": {"code": "001", "kana": "シテン"}}}})",
-         {"キー \"0001 / branches / 001\" が二度あります"}},
+         {"銀行 0001 支店 001: 支店コードが二度あります"}},
         {"branch code twice under two keys",
          R"({"0001": {"code": "0001", "kana": "ミズホ", "branches": {
              "001": {"code": "001", "kana": "ホンテン"},
              "002": {"code": "001", "kana": "シテン"}}}})",
          {"銀行 0001 支店 001: 支店コードが二度あります"}},
+        {"kana twice in one bank",
+         R"({"0001": {"code": "0001", "kana": "ミズホ", "kana": "ミツイ", "branches": {}}})",
+         {"キー \"0001 / kana\" が二度あります"}},
         {"comma in a written name",
          R"({"0001": {"code": "0001", "kana": "ミズホ", "name": "みず,ほ", "branches": {}}})",
          {"銀行 0001: 銀行の漢字名にコンマがあります"}},
@@ -372,7 +385,360 @@ TEST(ImportTool, UsageErrors) {
     }
 }
 
+// The current directory of the hostile-source tests: a file a bad import must leave as it is.
+const std::string CurrentFile = Sjis(FixtureFile);
+
+// A package folder whose lib/zengin-data.js holds script.
+std::string WriteScriptPackage(const TempDir& dir, std::string_view script) {
+    fs::create_directories(dir.File("package/lib"));
+    dir.Write("package/lib/zengin-data.js", script);
+    return dir.File("package");
+}
+
+std::string Repeated(std::string_view text, std::size_t times) {
+    std::string all;
+    all.reserve(text.size() * times);
+    for (std::size_t i = 0; i < times; ++i) {
+        all += text;
+    }
+    return all;
+}
+
+// Sources that would have lost the directory, crashed the importer or taken all its memory: each
+// ends with status 1 and its message, and the current file stays byte for byte, alone in its
+// folder.
+TEST(ImportTool, HostileSourcesLeaveTheDirectoryAsItWas) {
+    struct Hostile {
+        const char* name;
+        std::string (*write)(const TempDir&);
+        std::string_view message;
+    };
+    const Hostile cases[] = {
+        {"no bank",
+         [](const TempDir& dir) { return WriteScriptPackage(dir, "module.exports = {};"); },
+         "読み込み元に銀行が 1 件もありません"},
+        {"no branch",
+         [](const TempDir& dir) {
+             return WriteScriptPackage(
+                 dir, R"(module.exports = {"0001": {"kana": "ミズホ", "branches": {}}};)");
+         },
+         "読み込み元に支店が 1 件もありません"},
+        {"a bank without its branch list",
+         [](const TempDir& dir) {
+             return WriteScriptPackage(dir, R"(module.exports = {
+                 "0001": {"kana": "ミズホ", "branches": {"001": {"kana": "ホンテン"}}},
+                 "0002": {"kana": "ミツイ"}};)");
+         },
+         "銀行 0002: 支店の一覧 (branches) がありません"},
+        {"branch lists renamed",
+         [](const TempDir& dir) {
+             return WriteScriptPackage(
+                 dir, R"(module.exports = {"0001": {"kana": "ミズホ", "branch_list": {
+                     "001": {"kana": "ホンテン"}}}};)");
+         },
+         "銀行 0001: 支店の一覧 (branches) がありません"},
+        {"source data without branches/",
+         [](const TempDir& dir) {
+             const std::string folder = WriteSourceData(dir);
+             fs::remove_all(folder + "/data/branches");
+             return folder;
+         },
+         "branches/0001.json がありません"},
+        {"a code nested 70,000 deep",
+         [](const TempDir& dir) {
+             return WriteScriptPackage(
+                 dir, "module.exports = {\"0001\": {\"code\": " + Repeated("[", 70000) +
+                          Repeated("]", 70000) + "}};");
+         },
+         "JSON の入れ子が深すぎます (32 段まで)"},
+        // With the whole text parsed into a tree first, 200,000 empty entries took 32 s.
+        {"200,000 empty entries",
+         [](const TempDir& dir) {
+             return WriteScriptPackage(dir,
+                                       "module.exports = [" + Repeated("{},", 199999) + "{}];");
+         },
+         "取り込めない記録があります (400000 件)"},
+        {"a package member past 64 MiB",
+         [](const TempDir& dir) {
+             return WriteArchive(dir.File("bomb.tgz"),
+                                 {{"package/package.json", std::string(FixturePackageJson)},
+                                  {"package/lib/zengin-data.js",
+                                   "module.exports = {" + std::string(64 << 20, ' ') + "};"}});
+         },
+         "bomb.tgz:package/lib/zengin-data.js が大きすぎます (67,108,884 バイト、上限 64 MiB)"},
+        {"a source file past 64 MiB",
+         [](const TempDir& dir) {
+             const std::string folder = WriteScriptPackage(dir, "module.exports = {");
+             fs::resize_file(folder + "/lib/zengin-data.js", (64 << 20) + 1);
+             return folder;
+         },
+         "lib/zengin-data.js が大きすぎます (67,108,865 バイト、上限 64 MiB)"},
+        {"a truncated download",
+         [](const TempDir& dir) {
+             const std::string whole = Slurp(DATA_PACKAGE);
+             return dir.Write("cut.tgz", whole.substr(0, whole.size() / 2));
+         },
+         "cut.tgz を読めません: truncated gzip input"},
+        {"a member twice",
+         [](const TempDir& dir) {
+             return WriteArchive(dir.File("twice.tgz"),
+                                 {{"package/lib/zengin-data.js", ZenginDataJs()},
+                                  {"package/lib/zengin-data.js", ZenginDataJs()}});
+         },
+         "twice.tgz には lib/zengin-data.js が二つあります"},
+        {"a FIFO",
+         [](const TempDir& dir) {
+             const std::string fifo = dir.File("fifo.tgz");
+             EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+             return fifo;
+         },
+         "fifo.tgz はふつうのファイルでもフォルダーでもありません"},
+    };
+    for (const auto& hostile : cases) {
+        TempDir dir;
+        const std::string source = hostile.write(dir);
+        fs::create_directory(dir.File("target"));
+        const std::string target = dir.Write("target/BankData.csv", CurrentFile);
+        Launch launch;
+        launch.deadline = std::chrono::seconds(30);
+        const ProgramResult result = RunProgram(IMPORT_TOOL, {source, target}, launch);
+        EXPECT_EQ(result.status, 1) << hostile.name << ": " << result.err;
+        EXPECT_NE(result.err.find(hostile.message), std::string::npos)
+            << hostile.name << ": " << result.err;
+        EXPECT_TRUE(Slurp(target) == CurrentFile) << hostile.name;
+        EXPECT_EQ(FolderEntries(dir.File("target")), std::vector<std::string>{"BankData.csv"})
+            << hostile.name;
+    }
+}
+
+// A source of count branches of one bank, codes 001 up.
+std::string WriteBranches(const TempDir& dir, int count) {
+    json branches = json::object();
+    for (int i = 1; i <= count; ++i) {
+        char code[16];
+        std::snprintf(code, sizeof code, "%03d", i);
+        branches[code] = Entry(code, "ホンテン", "本店");
+    }
+    json data = {{"0001", Entry("0001", "ミズホ", "みずほ")}};
+    data["0001"]["branches"] = branches;
+    const std::string folder = "package-" + std::to_string(count);
+    fs::create_directories(dir.File(folder + "/lib"));
+    dir.Write(folder + "/lib/zengin-data.js", "module.exports = " + data.dump() + ";");
+    return dir.File(folder);
+}
+
+// A new directory with fewer than 90 % of the current file's records replaces it only with
+// --allow-shrink; the report, with what would go, comes first either way.
+TEST(ImportTool, AShrinkNeedsTheOperatorsWord) {
+    struct Shrink {
+        int current;  // branches in the current file; 0: no file
+        int next;
+        std::vector<std::string> options;
+        int status;
+        bool replaced;
+    };
+    const Shrink cases[] = {
+        {0, 1, {}, 0, true},
+        {10, 9, {}, 0, true},
+        {10, 8, {}, 1, false},
+        {10, 8, {"--dry-run"}, 1, false},
+        {10, 8, {"--allow-shrink"}, 0, true},
+        {10, 8, {"--allow-shrink", "--dry-run"}, 0, false},
+    };
+    for (const auto& shrink : cases) {
+        const std::string name = std::to_string(shrink.current) + " to " +
+                                 std::to_string(shrink.next) + " " +
+                                 (shrink.options.empty() ? "" : shrink.options[0]);
+        TempDir dir;
+        const std::string target = dir.File("BankData.csv");
+        if (shrink.current > 0) {
+            ASSERT_EQ(Import({WriteBranches(dir, shrink.current), target}).status, 0);
+        }
+        const std::string before = Slurp(target);
+        std::vector<std::string> args = shrink.options;
+        args.push_back(WriteBranches(dir, shrink.next));
+        args.push_back(target);
+        const ProgramResult result = Import(args);
+        EXPECT_EQ(result.status, shrink.status) << name << ": " << result.err;
+        EXPECT_EQ(Slurp(target) != before, shrink.replaced) << name;
+        if (shrink.status == 1) {
+            EXPECT_NE(result.err.find("新しい記録 (8 件) が、いまの TARGET の記録 (10 件) の "
+                                      "90 % に足りません"),
+                      std::string::npos)
+                << result.err;
+            EXPECT_NE(result.err.find("--allow-shrink を付けて実行してください"), std::string::npos)
+                << result.err;
+        }
+        if (shrink.current == 10 && shrink.next == 8) {
+            EXPECT_NE(result.out.find("記録 10 件 → 8 件、追加 0 件、削除 2 件、名前の変更 0 件\n"
+                                      "  削除 2 件:\n"
+                                      "    0001 009 ﾐｽﾞﾎ ﾎﾝﾃﾝ みずほ 本店\n"
+                                      "    0001 010 ﾐｽﾞﾎ ﾎﾝﾃﾝ みずほ 本店\n"),
+                      std::string::npos)
+                << name << ": " << result.out;
+        }
+        for (const std::string& entry : FolderEntries(dir.Path())) {
+            EXPECT_NE(entry[0], '.') << name << ": " << entry << " was left";
+        }
+    }
+}
+
+// The report lists the records a new directory adds, removes and renames against the current
+// file, matched by their codes; written names count only where both files have them, and
+// nothing after a Ctrl-Z is a record.
+TEST(ImportTool, ReportsWhatChangesRecordByRecord) {
+    TempDir dir;
+    const std::string source = WritePackageFolder(dir);
+    const std::string target =
+        dir.Write("BankData.csv", Sjis("0005,ﾐﾂﾋﾞｼﾕ-ｴﾌｼﾞｴｲ,010,ｼﾝｼﾞﾕｸ\r\n"
+                                       "0001,ﾐｽﾞﾎ,101,ABC,みずほ,表参道予備\r\n"
+                                       "0001,ﾐｽﾞﾎ,004,ｱｲｳｴｵﾔﾕﾖﾂ,みずほ,霞ヶ関\r\n"
+                                       "\r\n"
+                                       "0001,ﾐｽﾞﾎ,555,ｷｴﾀ\r\n"
+                                       "\x1A"
+                                       "0009,ｱ,001,ｲ\r\n"));
+    const ProgramResult result = Import({source, target});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(
+        result.out.find("いまの TARGET との違い: 記録 4 件 → 5 件、追加 2 件、削除 1 件、"
+                        "名前の変更 1 件\n"
+                        "  追加 2 件:\n"
+                        "    0001 900 ﾐｽﾞﾎ ｼﾝｼﾞﾕｸ みずほ\n"
+                        "    0005 002 ﾐﾂﾋﾞｼﾕ-ｴﾌｼﾞｴｲ ｳﾞｱｲｵﾘﾝ ﾎ-ﾙ 三菱ＵＦＪ バイオリン　ホール\n"
+                        "  削除 1 件:\n"
+                        "    0001 555 ﾐｽﾞﾎ ｷｴﾀ\n"
+                        "  名前の変更 1 件:\n"
+                        "    0001 101: ﾐｽﾞﾎ ABC みずほ 表参道予備 → ﾐｽﾞﾎ ABC123.()/ みずほ "
+                        "表参道予備\n"),
+        std::string::npos)
+        << result.out;
+
+    // Past twenty of a kind, the first twenty by code and a count of the rest.
+    TempDir many;
+    const std::string manyTarget = many.File("BankData.csv");
+    ASSERT_EQ(Import({WriteBranches(many, 20), manyTarget}).status, 0);
+    const ProgramResult more = Import({WriteBranches(many, 45), manyTarget});
+    EXPECT_EQ(more.status, 0) << more.err;
+    std::string added = "  追加 25 件:\n";
+    for (int i = 21; i <= 40; ++i) {
+        added += "    0001 0" + std::to_string(i) + " ﾐｽﾞﾎ ﾎﾝﾃﾝ みずほ 本店\n";
+    }
+    added += "    ほか 5 件\n";
+    EXPECT_NE(more.out.find("記録 20 件 → 45 件、追加 25 件、削除 0 件、名前の変更 0 件\n" + added),
+              std::string::npos)
+        << more.out;
+    const ProgramResult same = Import({WriteBranches(many, 45), manyTarget});
+    EXPECT_NE(same.out.find("記録 45 件 → 45 件、変わった記録はありません\n"), std::string::npos)
+        << same.out;
+}
+
+// What the package says of itself is one line of the report, whatever it holds.
+TEST(ImportTool, PackageVersionStaysOnOneLine) {
+    TempDir dir;
+    const std::string source = WritePackageFolder(dir);
+    dir.Write("package/package.json",
+              R"({"name": "zengin-code", "version": "1.0\nfake: line\u001b[2J"})");
+    const ProgramResult result = Import({"--dry-run", source, dir.File("BankData.csv")});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out.rfind("読み込み元: zengin-code 1.0\uFFFDfake: line\uFFFD[2J (", 0), 0u)
+        << result.out;
+    EXPECT_EQ(result.out.find("\nfake"), std::string::npos) << result.out;
+}
+
+// A report that cannot be written fails the run: a dry run is nothing but its report, and a real
+// one writes nothing it has not reported.
+TEST(ImportTool, AReportThatCannotBeWrittenFails) {
+    const std::vector<std::string> options[] = {{"--dry-run"}, {}};
+    for (const auto& option : options) {
+        TempDir dir;
+        std::vector<std::string> args = option;
+        args.push_back(WritePackageFolder(dir));
+        args.push_back(dir.Write("BankData.csv", "old\r\n"));
+        Launch launch;
+        launch.stdoutPath = "/dev/full";
+        const ProgramResult result = RunProgram(IMPORT_TOOL, args, launch);
+        EXPECT_EQ(result.status, 1) << result.err;
+        EXPECT_NE(result.err.find("報告を標準出力に書けません (No space left on device)"),
+                  std::string::npos)
+            << result.err;
+        EXPECT_EQ(Slurp(dir.File("BankData.csv")), "old\r\n");
+    }
+}
+
+// A target's name may be as long as the system allows, and a link names the file to write,
+// whether that file exists yet or not; the link stays.
+TEST(ImportTool, LongNamesAndLinksNameTheFileWritten) {
+    TempDir dir;
+    const std::string source = WritePackageFolder(dir);
+    fs::create_directory(dir.File("data"));
+    const std::string longest = std::string(251, 'b') + ".csv";
+    fs::create_symlink("data/linked.csv", dir.File("dangling.csv"));
+    const std::pair<std::string, std::string> cases[] = {
+        {dir.File("data/" + longest), dir.File("data/" + longest)},
+        {dir.File("dangling.csv"), dir.File("data/linked.csv")},
+    };
+    for (const auto& [target, written] : cases) {
+        const ProgramResult result = Import({source, target});
+        EXPECT_EQ(result.status, 0) << target << ": " << result.err;
+        EXPECT_EQ(Slurp(written), Sjis(FixtureFile)) << target;
+    }
+    EXPECT_TRUE(fs::is_symlink(dir.File("dangling.csv")));
+    EXPECT_EQ(FolderEntries(dir.File("data")), (std::vector<std::string>{longest, "linked.csv"}));
+}
+
+// A signal that ends the import while it writes takes the temporary file with it. The preloaded
+// library holds the import in its fsync, with the new file complete beside the target.
+TEST(ImportTool, ASignalDuringTheWriteLeavesNothingBehind) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        TempDir dir;
+        const std::string source = WritePackageFolder(dir);
+        fs::create_directory(dir.File("target"));
+        const std::string target = dir.Write("target/BankData.csv", CurrentFile);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int quiet = ::open("/dev/null", O_WRONLY);
+            ::dup2(quiet, 1);
+            ::dup2(quiet, 2);
+            ::setenv("LD_PRELOAD", STALL_LIBRARY, 1);
+            ::setenv("MITSUKETAROU_STALL_FSYNC", "1", 1);
+            // The sanitizer build wants its runtime first; the preloaded library only wraps fsync.
+            ::setenv("ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=1:abort_on_error=1", 1);
+            ::execl(IMPORT_TOOL, IMPORT_TOOL, source.c_str(), target.c_str(),
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ASSERT_GT(pid, 0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        bool writing = false;
+        while (!writing && std::chrono::steady_clock::now() < deadline) {
+            for (const std::string& entry : FolderEntries(dir.File("target"))) {
+                writing = writing || entry.starts_with(".BankData.csv.");
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_TRUE(writing) << "no temporary file appeared";
+        ::kill(pid, signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal << ": " << status;
+        EXPECT_TRUE(Slurp(target) == CurrentFile) << signal;
+        EXPECT_EQ(FolderEntries(dir.File("target")), std::vector<std::string>{"BankData.csv"})
+            << signal;
+    }
+}
+
 // The shipped directory is the importer's output for the package kept beside it, byte for byte.
+// --version answers alone, before any source is looked at; after "--" it is a file name.
+TEST(ImportTool, VersionNamesTheProgram) {
+    const ProgramResult version = Import({"--version"});
+    EXPECT_EQ(version.status, 0) << version.err;
+    EXPECT_EQ(version.out, "mitsuketarou-import " PROJECT_VERSION "\n");
+    TempDir dir;
+    const ProgramResult named = Import({"--", "--version", dir.File("BankData.csv")});
+    EXPECT_EQ(named.status, 1);
+    EXPECT_NE(named.err.find("--version がありません"), std::string::npos) << named.err;
+}
+
 TEST(ImportTool, ReproducesTheShippedDirectory) {
     TempDir dir;
     const std::string target = dir.File("BankData.csv");

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Runs scripts/refresh-data.sh on a program folder with npm stood in for by small scripts: a fetch
-# that fails or leaves a broken package must leave the old BankData.csv byte for byte, and a good
-# package must replace it with the importer's file and a current time.
+# Runs scripts/refresh-data.sh, installed beside its importer, on a program folder with npm stood
+# in for by small scripts: a fetch that fails (npm's own message shown), a broken, empty or
+# shrunken package must leave the old BankData.csv byte for byte; a good package must replace it
+# with the importer's file and a current time. A mitsuketarou-import planted beside the target
+# never runs.
 # Usage: RefreshTest.sh SOURCE_DIR IMPORTER PACKAGE
 set -euo pipefail
 source_dir=$1
@@ -15,50 +17,97 @@ fail() {
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/program" "$work/npm-fails" "$work/npm-broken" "$work/npm-good"
-ln -s "$importer" "$work/program/mitsuketarou-import"
+mkdir -p "$work/install" "$work/program"
+cp "$source_dir/scripts/refresh-data.sh" "$work/install/"
+ln -s "$importer" "$work/install/mitsuketarou-import"
+refresh=$work/install/refresh-data.sh
+# Whoever can write into the program's folder could put an importer there; it must never run.
+cat >"$work/program/mitsuketarou-import" <<SCRIPT
+#!/bin/sh
+touch "$work/planted-ran"
+SCRIPT
+chmod +x "$work/program/mitsuketarou-import"
 printf 'old\r\n' >"$work/program/BankData.csv"
 cp "$work/program/BankData.csv" "$work/old.csv"
 
-cat >"$work/npm-fails/npm" <<'SCRIPT'
-#!/bin/sh
-echo "npm error network request to https://registry.npmjs.org/zengin-code failed" >&2
-exit 1
-SCRIPT
-cat >"$work/npm-broken/npm" <<SCRIPT
-#!/bin/sh
-head -c 100000 "$package" > zengin-code-9.9.9.tgz
-echo zengin-code-9.9.9.tgz
-SCRIPT
-cat >"$work/npm-good/npm" <<SCRIPT
-#!/bin/sh
-[ "\$1" = pack ] || exit 1
-cp "$package" zengin-code-9.9.9.tgz
-echo zengin-code-9.9.9.tgz
-SCRIPT
-chmod +x "$work"/npm-*/npm
+# Packages as npm pack leaves them: a data file under package/lib.
+make_package() {
+    local name=$1 data=$2
+    mkdir -p "$work/$name/package/lib"
+    printf '%s' "$data" >"$work/$name/package/lib/zengin-data.js"
+    tar czf "$work/$name.tgz" -C "$work/$name" package
+}
+make_package empty 'module.exports = {};'
+make_package small 'module.exports = {"0001": {"kana": "ミズホ", "branches": {"001": {"kana": "ホンテン"}}}};'
 
-for npm in npm-fails npm-broken; do
-    if PATH="$work/$npm:$PATH" bash "$source_dir/scripts/refresh-data.sh" "$work/program" \
-        >"$work/out" 2>&1; then
+# One stand-in npm per case: it copies what it is given into the folder it runs in.
+stand_in() {
+    local name=$1 body=$2
+    mkdir -p "$work/npm-$name"
+    printf '#!/bin/sh\n%s\n' "$body" >"$work/npm-$name/npm"
+    chmod +x "$work/npm-$name/npm"
+}
+# As npm does, it says nothing with --silent.
+stand_in fails 'case " $* " in *" --silent "* | *" --loglevel=silent "* | *" -s "*) exit 1 ;; esac
+echo "npm error code ENOTFOUND" >&2
+echo "npm error network request to https://registry.npmjs.org/zengin-code failed" >&2
+exit 1'
+stand_in broken "head -c 100000 '$package' > zengin-code-9.9.9.tgz; echo zengin-code-9.9.9.tgz"
+stand_in empty "cp '$work/empty.tgz' zengin-code-9.9.9.tgz; echo zengin-code-9.9.9.tgz"
+stand_in small "cp '$work/small.tgz' zengin-code-9.9.9.tgz; echo zengin-code-9.9.9.tgz"
+stand_in good "[ \"\$1\" = pack ] || exit 1
+echo 'npm notice Tarball Contents' >&2
+cp '$package' zengin-code-9.9.9.tgz; echo zengin-code-9.9.9.tgz"
+
+# Runs the refresh with the named stand-in npm; its output goes to $work/out.
+run() {
+    local npm=$1
+    shift
+    PATH="$work/npm-$npm:$PATH" bash "$refresh" "$@" >"$work/out" 2>&1
+}
+
+# What each failing fetch must say, besides leaving the file alone.
+expect_refused() {
+    local npm=$1 says=$2
+    if run "$npm" "$work/program"; then
         fail "$npm: the refresh reported success"
     fi
     cmp -s "$work/program/BankData.csv" "$work/old.csv" || fail "$npm: BankData.csv changed"
     [ "$(ls -A "$work/program" | sort | tr '\n' ' ')" = "BankData.csv mitsuketarou-import " ] ||
         fail "$npm: files were left beside the data: $(ls -A "$work/program")"
-done
-grep -q "unchanged" <(PATH="$work/npm-fails:$PATH" bash "$source_dir/scripts/refresh-data.sh" \
-    "$work/program" 2>&1) || fail "a failed fetch does not say the file is unchanged"
+    grep -qF -- "$says" "$work/out" || fail "$npm: no \"$says\" in: $(cat "$work/out")"
+}
+expect_refused fails "npm error network request to https://registry.npmjs.org/zengin-code failed"
+expect_refused fails "$work/program/BankData.csv is unchanged"
+expect_refused broken "を読めません"
+expect_refused empty "読み込み元に銀行が 1 件もありません"
 
 before=$(date +%s)
-PATH="$work/npm-good:$PATH" bash "$source_dir/scripts/refresh-data.sh" "$work/program" >"$work/out" ||
-    fail "the refresh failed: $(cat "$work/out")"
+run good "$work/program" || fail "the refresh failed: $(cat "$work/out")"
 cmp -s "$work/program/BankData.csv" "$source_dir/data/BankData.csv" ||
     fail "the refreshed file is not the importer's file"
 [ "$(stat -c %Y "$work/program/BankData.csv")" -ge "$before" ] || fail "the refreshed file is not new"
+if grep -q "npm notice" "$work/out"; then
+    fail "npm's notices of a good fetch were shown: $(cat "$work/out")"
+fi
+
+# A refresh never accepts a shrink on its own: one branch against the whole directory is refused.
+cp "$work/program/BankData.csv" "$work/old.csv"
+expect_refused small "--allow-shrink"
+
 # A directory file named like an option is still the file to refresh.
-(cd "$work/program" && PATH="$work/npm-good:$PATH" bash "$source_dir/scripts/refresh-data.sh" \
-    -dash.csv >"$work/out" 2>&1) || fail "a file named -dash.csv was not refreshed: $(cat "$work/out")"
+(cd "$work/program" && run good -dash.csv) ||
+    fail "a file named -dash.csv was not refreshed: $(cat "$work/out")"
 cmp -s "$work/program/-dash.csv" "$source_dir/data/BankData.csv" ||
     fail "-dash.csv is not the importer's file"
+
+# Anything else that looks like an option is a usage error.
+for option in --dry-run -x; do
+    status=0
+    run good "$option" || status=$?
+    [ "$status" = 2 ] || fail "$option: status $status, not 2: $(cat "$work/out")"
+    grep -q "Usage: refresh-data.sh" "$work/out" || fail "$option: no usage: $(cat "$work/out")"
+done
+
+[ ! -e "$work/planted-ran" ] || fail "the importer beside the target ran"
 echo "refresh: passed"
