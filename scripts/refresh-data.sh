@@ -5,7 +5,9 @@
 #
 # Usage: refresh-data.sh [FOLDER | FILE.csv]
 #   FOLDER    the folder of the program whose BankData.csv is refreshed; by default the folder this
-#             script is installed in, or build/bin when it runs from a source checkout
+#             script is installed in, or build/bin when it runs from a source checkout. Where
+#             BankData.csv is a link (the Debian package's names /var/lib/mitsuketarou), the file
+#             it names is refreshed and the link stays
 #   FILE.csv  a directory file anywhere else
 # Needs npm and the network. An installed program's folder needs sudo. A refresh that would leave
 # fewer than 90 % of the current records is refused; run mitsuketarou-import yourself to accept it.
@@ -17,7 +19,7 @@ fail() {
 }
 
 usage() {
-    sed -n '2,12s/^# \{0,1\}//p' "$0"
+    sed -n '2,14s/^# \{0,1\}//p' "$0"
 }
 
 here=$(cd "$(dirname "$(readlink -f "$0")")" && pwd)
@@ -60,6 +62,11 @@ importer=$here/mitsuketarou-import
 [ -x "$importer" ] || importer=$here/../build/bin/mitsuketarou-import
 [ -x "$importer" ] || importer=$(command -v mitsuketarou-import) ||
     fail "mitsuketarou-import not found (build the program first)"
+# The file a link names is the one refreshed (the importer follows it as well); named here, so
+# that every message says which file that is.
+if [ -L "$target" ]; then
+    target=$(readlink -f -- "$target") || fail "$target links to a folder that is not there"
+fi
 
 command -v npm >/dev/null || fail "npm is needed (Debian: apt-get install npm)"
 

@@ -22,8 +22,7 @@ echo "== Formatting =="
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
     mapfile -t sources < <(git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h')
 else
-    mapfile -t sources < <(find . -path ./build -prune -o -path ./build-asan -prune -o -path ./build-fuzz -prune -o \
-        -path ./build-win -prune -o \
+    mapfile -t sources < <(find . \( -path ./build -o -path "./build-*" \) -prune -o \
         \( -name '*.cpp' -o -name '*.h' \) -type f -print)
 fi
 clang-format-14 --dry-run --Werror "${sources[@]}"
@@ -47,9 +46,17 @@ if grep -nE '#include +(<Q|<windows\.h>|"(platform/(qt|win32)|window|tools)/)' p
     echo "platform/ (outside its backends) includes what its layer must not (above)" >&2
     exit 1
 fi
+# Each backend is one room: the Win32 one sees no Qt, the Qt one no Windows headers.
+layer_check platform/win32 '#include +(<Q|"platform/qt/)'
+layer_check platform/qt '#include +(<windows\.h>|"platform/win32/)'
 
 echo "== Normal build =="
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+echo "== Debian package =="
+# Built from debian/ as Debian builds it (hardened, its tests under a virtual display), lintian
+# clean, then its contents checked.
+MITSUKETAROU_JOBS=$jobs bash scripts/build-deb.sh build-deb
+bash tests/debian/PackageTest.sh build-deb/mitsuketarou_[0-9]*.deb
 echo "== Sanitizer build =="
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0

@@ -1,12 +1,9 @@
 // mitsuketarou-search: the directory search for terminals and scripts, with the window's rules.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <memory>
 #include <new>
@@ -17,12 +14,14 @@
 #include "search/CapitalsReading.h"
 #include "search/DataFile.h"
 #include "search/Matching.h"
+#include "search/SampleStamp.h"
 #include "search/SearchError.h"
 #include "search/SearchRun.h"
 #include "text/ConditionInput.h"
 #include "text/Cp932.h"
 #include "text/TerminalText.h"
 #include "text/Utf8.h"
+#include "tools/ToolIo.h"
 
 namespace {
 
@@ -44,6 +43,7 @@ constexpr std::string_view Usage =
     "  --raw               名前をローマ字・かなから変換せず、書いたとおりに探します\n"
     "  --written           漢字の銀行名・支店名を 5 列目と 6 列目に加えます\n"
     "  --help              この説明を表示します\n"
+    "  --version           版と、探すファイルの出どころ・日付を表示します\n"
     "\n"
     "名前はローマ字 (shinjuku)、ひらがな・カタカナ (みずほ) でも書けます。\n"
     "ウィンドウの名前欄と同じく半角カナに変換して探します (ｼﾝｼﾞｭｸ、ﾐｽﾞﾎ)。\n"
@@ -65,7 +65,7 @@ struct OutputError {
     int err;
 };
 
-// Standard output through one large buffer written with write(2), so that every row out costs a
+// Standard output through one large buffer, so that every row out costs a
 // table lookup per character and a system call per megabyte.
 class Output {
 public:
@@ -75,10 +75,7 @@ public:
         // A pipe as large as the buffer takes a whole write while its reader is still busy with
         // the last one, so the two run side by side (with the usual 64 KiB, every row out took
         // half as long again). Where the system refuses, the pipe works as it is.
-        struct stat info {};
-        if (::fstat(STDOUT_FILENO, &info) == 0 && S_ISFIFO(info.st_mode)) {
-            ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, static_cast<int>(Capacity));
-        }
+        EnlargeStandardOutput(Capacity);
     }
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
@@ -128,16 +125,8 @@ public:
 
 private:
     static void WriteAll(const char* data, std::size_t size) {
-        while (size > 0) {
-            const ssize_t written = ::write(STDOUT_FILENO, data, size);
-            if (written < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                throw OutputError{errno};
-            }
-            data += written;
-            size -= static_cast<std::size_t>(written);
+        if (const int err = WriteStandardOutput(data, size)) {
+            throw OutputError{err};
         }
     }
 
@@ -190,11 +179,36 @@ void Warn(std::string_view option, const std::string& problem) {
     WriteSafeLine("mitsuketarou-search: " + std::string(option) + " " + problem);
 }
 
+// What --version prints: the tool's version, then the directory file it would search and what is
+// known of where its data comes from. The shipped sample is known by its stamp, as the window knows
+// it for its closing notice; any other file is described by its last-write time.
+std::string VersionText(const std::string& dataPath) {
+    std::string text = "mitsuketarou-search " MITSUKETAROU_VERSION "\n";
+    if (dataPath.empty()) {
+        return text + "データ: このプログラムの場所が分かりません\n";
+    }
+    text += "データ: " + TerminalText(dataPath, false) + "\n";
+    std::tm local{};
+    if (!FileWrittenAt(dataPath, local)) {
+        return text + "  (ファイルがありません)\n";
+    }
+    const LocalDateTime written{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                                local.tm_hour,        local.tm_min,     local.tm_sec};
+    if (PackDateTime(written) == SampleDataStamp) {
+        return text + "  同梱の見本: " + std::string(SampleDataSource) + " (" +
+               std::string(SampleDataDate) + " のデータ)\n";
+    }
+    char shown[64];
+    std::strftime(shown, sizeof shown, "%Y-%m-%d %H:%M", &local);
+    return text + "  最終更新: " + shown + "\n";
+}
+
 struct Options {
     std::optional<std::string> dataPath;
     SearchConditions conditions;  // CP932, as entered
     bool raw = false;
     bool help = false;
+    bool version = false;
     bool written = false;  // the written names as columns 5 and 6
 };
 
@@ -246,7 +260,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
         const std::string_view arg = argv[i];
         if (arg == "--raw") {
             raw = true;
-        } else if (arg != "--help" && arg != "-h" && arg != "--written" &&
+        } else if (arg != "--help" && arg != "-h" && arg != "--written" && arg != "--version" &&
                    arg.find('=') == arg.npos) {
             ++i;  // the value of an option, which may itself read "--raw"
         }
@@ -263,6 +277,10 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
         if (arg == "--help" || arg == "-h") {
             options.help = true;
             return std::nullopt;
+        }
+        if (arg == "--version") {
+            options.version = true;
+            continue;
         }
         std::string_view name = arg;
         std::optional<std::string_view> value;
@@ -312,6 +330,11 @@ int Run(int argc, char** argv) {
         return 0;
     }
     const std::string dataPath = options.dataPath ? *options.dataPath : DataFilePath();
+    if (options.version) {
+        out.Plain(VersionText(dataPath));
+        out.Flush();
+        return 0;
+    }
     const RowReceiver print = [&](int, const ResultRow& row) {
         out.Cp932Text(row.bankCode);
         out.Byte('\t');
@@ -356,8 +379,10 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const ToolStreams streams;
+    Utf8CommandLine commandLine(argc, argv);
     try {
-        return Run(argc, argv);
+        return Run(commandLine.Count(), commandLine.Arguments());
     } catch (const OutputError& error) {
         return OutputFailure(error);
     } catch (const std::exception& error) {

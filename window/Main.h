@@ -1,12 +1,11 @@
 #pragma once
 
 #include "platform/Controls.h"
-#include "platform/FileTime.h"
 #include "platform/Forms.h"
 #include "platform/Grids.h"
 #include "platform/WinApi.h"
+#include "search/SampleStamp.h"
 #include "window/HomePage.h"
-#include "window/SampleStamp.h"
 #include "window/Texts.h"
 
 /// The program's one window: four condition boxes, the search, clear and close buttons, and the
@@ -79,10 +78,6 @@ protected:
 /// The application title "ミツケタロウ" (CP932 once the texts are prepared): names the program to
 /// the desktop and captions its error boxes.
 extern Cp932Text ApplicationTitle;
-
-/// Last-write time of the shipped sample BankData.csv (packed local date and time), which marks
-/// the file as the sample.
-inline constexpr int SampleDataStamp = PackDateTime(SampleDataTime);
 
 /// The main window, once the application has created it.
 extern TMainForm* MainForm;

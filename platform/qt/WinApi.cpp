@@ -9,11 +9,11 @@
 #include <ctime>
 #include <string_view>
 
-#include "platform/FileTime.h"
 #include "platform/Forms.h"
 #include "platform/Seams.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/Widgets.h"
+#include "search/FileTime.h"
 
 namespace {
 

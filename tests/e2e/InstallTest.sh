@@ -3,8 +3,9 @@
 # sample keeps its stamped time, and the programs, started through their links on the PATH,
 # find the BankData.csv in their own folder.
 # A staged install (DESTDIR, as package builds make) stamps the sample 09:00 Japan time instead.
-# Also checks that the about page is installed in the documentation folder where the window
-# looks for it (ABOUT_FROM_PROGRAM: its path relative to the program's folder).
+# Also checks that the about page is installed with the program's data where the window looks for
+# it (ABOUT_FROM_PROGRAM: its path relative to the program's folder), that the manual pages and
+# the licence come along, and that no installed program carries a run-time search path.
 # Usage: InstallTest.sh BUILD_DIR SAMPLE_TIME JAPAN_OFFSET ABOUT_FROM_PROGRAM
 set -euo pipefail
 
@@ -46,9 +47,21 @@ check_stamp "$staged" "$sample_time $japan_offset" "staged"
 rows=$(cd / && "$prefix/bin/mitsuketarou-search" --bank-code 0001 | wc -l)
 [ "$rows" -gt 0 ] || fail "the installed search found nothing in the installed sample"
 [ -f "$prefix/share/applications/mitsuketarou.desktop" ] || fail "no desktop entry installed"
-about="$prefix/share/doc/mitsuketarou/about.html"
-[ -f "$about" ] || fail "no about page in share/doc/mitsuketarou"
+about="$prefix/share/mitsuketarou/about.html"
+[ -f "$about" ] || fail "no about page in share/mitsuketarou"
 [ "$(readlink -f "$(dirname "$data")/$about_from_program")" = "$(readlink -f "$about")" ] ||
     fail "the window looks for its about page at $about_from_program, not where it is installed"
 ! grep -q '@[A-Z_]*@' "$about" || fail "the about page has unfilled places: $(grep -o '@[A-Z_]*@' "$about")"
+for page in mitsuketarou mitsuketarou-search mitsuketarou-import; do
+    man=$prefix/share/man/man1/$page.1
+    [ -f "$man" ] || fail "no manual page $page.1"
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 "$man" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "$page.1 does not format cleanly: $warnings"
+    ! grep -q '@[A-Z_]*@' "$man" || fail "$page.1 has unfilled places"
+done
+grep -q 'ミツケタロウ開発チーム' "$prefix/share/doc/mitsuketarou/LICENSE" || fail "the licence is not installed"
+for program in mitsuketarou mitsuketarou-search mitsuketarou-import; do
+    ! readelf -d "$(dirname "$data")/$program" | grep -qE 'RUNPATH|RPATH' ||
+        fail "the installed $program has a run-time search path: $(readelf -d "$(dirname "$data")/$program" | grep -E 'RUNPATH|RPATH')"
+done
 echo "install: passed"

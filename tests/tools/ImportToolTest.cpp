@@ -736,6 +736,17 @@ TEST(ImportTool, ASignalDuringTheWriteLeavesNothingBehind) {
 }
 
 // The shipped directory is the importer's output for the package kept beside it, byte for byte.
+// --version answers alone, before any source is looked at; after "--" it is a file name.
+TEST(ImportTool, VersionNamesTheProgram) {
+    const ProgramResult version = Import({"--version"});
+    EXPECT_EQ(version.status, 0) << version.err;
+    EXPECT_EQ(version.out, "mitsuketarou-import " PROJECT_VERSION "\n");
+    TempDir dir;
+    const ProgramResult named = Import({"--", "--version", dir.File("BankData.csv")});
+    EXPECT_EQ(named.status, 1);
+    EXPECT_NE(named.err.find("--version がありません"), std::string::npos) << named.err;
+}
+
 TEST(ImportTool, ReproducesTheShippedDirectory) {
     TempDir dir;
     const std::string target = dir.File("BankData.csv");

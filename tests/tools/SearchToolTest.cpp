@@ -1,16 +1,21 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <set>
 #include <sstream>
 #include <vector>
 
+#include "search/SampleStamp.h"
 #include "tests/common/RunProgram.h"
 #include "tests/common/Sjis.h"
 #include "tests/common/TempDir.h"
@@ -107,6 +112,64 @@ TEST(SearchTool, AnswersFromTheShippedDirectoryBesideIt) {
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, expected);
     EXPECT_EQ(result.err, "");
+}
+
+// --version names the tool's version, the file it would search and where that file's data comes
+// from: the shipped sample by its stamp read in the zone the tool runs in, any other file by its
+// last-write time.
+TEST(SearchTool, VersionDescribesTheDirectoryFile) {
+    TempDir dir;
+    const std::string copy = dir.Write("BankData.csv", Slurp(SHIPPED_DATA));
+    // The sample's stamp as 09:00 Japan time (UTC+9, no summer time), as the package carries it.
+    std::tm sample{};
+    sample.tm_year = SampleDataTime.year - 1900;
+    sample.tm_mon = SampleDataTime.month - 1;
+    sample.tm_mday = SampleDataTime.day;
+    sample.tm_hour = SampleDataTime.hour;
+    sample.tm_min = SampleDataTime.minute;
+    sample.tm_sec = SampleDataTime.second;
+    const std::time_t japanSample = ::timegm(&sample) - 9 * 3600;
+    const std::string sampleLine = "  同梱の見本: " + std::string(SampleDataSource) + " (" +
+                                   std::string(SampleDataDate) + " のデータ)\n";
+    // The same instant read in UTC: another hour, so not the sample there.
+    char utcShown[32];
+    std::tm utc{};
+    ::gmtime_r(&japanSample, &utc);
+    std::strftime(utcShown, sizeof utcShown, "%Y-%m-%d %H:%M", &utc);
+    struct Case {
+        std::string path;
+        std::time_t stamp;  // 0: left as it is
+        std::string zone;
+        std::string described;
+    };
+    const Case cases[] = {
+        {SHIPPED_DATA, 0, "Asia/Tokyo", sampleLine},
+        {copy, japanSample, "Asia/Tokyo", sampleLine},
+        {copy, japanSample, "UTC", "  最終更新: " + std::string(utcShown) + "\n"},
+        {copy, 951827696, "UTC", "  最終更新: 2000-02-29 12:34\n"},
+        {copy, 951827696, "Asia/Tokyo", "  最終更新: 2000-02-29 21:34\n"},
+        {dir.File("missing.csv"), 0, "UTC", "  (ファイルがありません)\n"},
+    };
+    for (const Case& c : cases) {
+        if (c.stamp != 0) {
+            const timespec times[2] = {{c.stamp, 0}, {c.stamp, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, c.path.c_str(), times, 0), 0);
+        }
+        const std::vector<std::string> args =
+            c.path == SHIPPED_DATA ? std::vector<std::string>{"--version"}
+                                   : std::vector<std::string>{"--data", c.path, "--version"};
+        Launch launch;
+        launch.environment = {"TZ=" + c.zone};
+        const Result result = RunTool(args, launch);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, "mitsuketarou-search " PROJECT_VERSION "\nデータ: " +
+                                  (c.path == SHIPPED_DATA
+                                       ? std::filesystem::path(SEARCH_TOOL).parent_path().string() +
+                                             "/BankData.csv"
+                                       : c.path) +
+                                  "\n" + c.described)
+            << c.path << " in " << c.zone;
+    }
 }
 
 TEST(SearchTool, TakesUtf8ConditionsAndPrintsUtf8Rows) {

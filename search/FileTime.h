@@ -1,7 +1,7 @@
 #pragma once
 
 // A local date and time and its packed 32-bit form, the form a file's last-write time takes in
-// FileAge and the window's SampleDataStamp. Both sides use this one packing.
+// FileAge and the shipped sample's SampleDataStamp (search/SampleStamp.h): one packing for both.
 
 /// A local date and time, as a file's last-write time is shown.
 struct LocalDateTime {
