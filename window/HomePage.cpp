@@ -1,6 +1,5 @@
 #include "window/HomePage.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -14,10 +13,18 @@ bool Unreserved(unsigned char byte) {
            byte == '~' || byte == '/';
 }
 
-// The folder of the running program, with its trailing '/'.
-std::string ProgramFolder() {
-    const std::string data = DataFilePath();
-    return data.substr(0, data.size() - std::min(data.size(), DataFileName.size()));
+// Paths from bytes (the system's on Linux, UTF-8 on Windows) and back, losing nothing either way.
+std::filesystem::path PathOf(const std::string& bytes) {
+    return std::filesystem::path(std::u8string(bytes.begin(), bytes.end()));
+}
+
+std::string BytesOf(const std::u8string& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The page at path: its address with '/' between folders, its name as the system writes it.
+HomePage FilePage(const std::filesystem::path& path) {
+    return {FileUrl(BytesOf(path.generic_u8string())), BytesOf(path.u8string())};
 }
 
 }  // namespace
@@ -38,31 +45,31 @@ std::string FileUrl(std::string_view path) {
     return url;
 }
 
-std::string MakerHomePageFor(std::string_view configuredAddress, const std::string& programFolder,
-                             std::initializer_list<std::string_view> candidates) {
+HomePage MakerHomePageFor(std::string_view configuredAddress, const std::string& programFolder,
+                          std::initializer_list<std::string_view> candidates) {
     if (!configuredAddress.empty()) {
-        return std::string(configuredAddress);
+        return {std::string(configuredAddress), std::string(configuredAddress)};
     }
     if (programFolder.empty()) {
         return {};  // the program's own folder is unknown, and the current one plays no part
     }
     namespace fs = std::filesystem;
     for (const std::string_view candidate : candidates) {
-        const fs::path path = fs::path(programFolder) / candidate;
+        const fs::path path = PathOf(programFolder) / candidate;
         std::error_code error;
         if (fs::is_regular_file(path, error)) {
             const fs::path canonical = fs::canonical(path, error);
-            return FileUrl(error ? path.lexically_normal().native() : canonical.native());
+            return FilePage(error ? path.lexically_normal() : canonical);
         }
     }
     // Nothing there: the installed place all the same, for the desktop to report.
     if (candidates.size() == 0) {
         return {};
     }
-    return FileUrl((fs::path(programFolder) / *candidates.begin()).lexically_normal().native());
+    return FilePage((PathOf(programFolder) / *candidates.begin()).lexically_normal());
 }
 
-std::string MakerHomePage() {
+HomePage MakerHomePage() {
     return MakerHomePageFor(MITSUKETAROU_HOME_PAGE, ProgramFolder(),
                             {MITSUKETAROU_ABOUT_INSTALLED, MITSUKETAROU_ABOUT_BUILT});
 }

@@ -4,15 +4,25 @@
 #include <string>
 #include <string_view>
 
+/// Where the credit line leads.
+struct HomePage {
+    /// The address handed to the desktop: the configured web address, or the about page as a
+    /// file address.
+    std::string address;
+    /// What a message names for it: the about page's file (the system's bytes), or the web
+    /// address.
+    std::string shown;
+};
+
 /// The page the credit line opens: the web address the build was configured with, or else the
 /// about page that comes with the program, as a file address (so it opens offline).
-std::string MakerHomePage();
+HomePage MakerHomePage();
 
-/// The same from given places: configuredAddress when it is not empty; else a file address for
-/// the first of candidates (paths relative to programFolder, which ends in '/') that is a file;
-/// the first candidate when none is.
-std::string MakerHomePageFor(std::string_view configuredAddress, const std::string& programFolder,
-                             std::initializer_list<std::string_view> candidates);
+/// The same from given places: configuredAddress when it is not empty; else the first of
+/// candidates (paths relative to programFolder, which ends in '/') that is a file; the first
+/// candidate when none is. Empty when there is neither an address nor a program folder.
+HomePage MakerHomePageFor(std::string_view configuredAddress, const std::string& programFolder,
+                          std::initializer_list<std::string_view> candidates);
 
 /// A file address for an absolute path (bytes): "file://" and the path with every byte other
 /// than an unreserved character or '/' percent-encoded, so it is plain ASCII.
