@@ -18,6 +18,7 @@ add_library(nlohmann_json::nlohmann_json ALIAS nlohmann_json)
 
 add_subdirectory(text)
 add_subdirectory(search)
+add_subdirectory(tools)
 add_subdirectory(data)
 
 # The window: platform/ builds its Win32 backend (platform/win32/) when the system is Windows.
@@ -73,9 +74,8 @@ if(BUILD_TESTING)
 endif()
 
 # The portable folder's layout, which scripts/build-windows.sh zips and packs into the installer.
-if(MITSUKETAROU_WINDOW_PROGRAM)
-    install(TARGETS ${MITSUKETAROU_WINDOW_PROGRAM} RUNTIME DESTINATION .)
-endif()
+install(TARGETS mitsuketarou-search mitsuketarou-import ${MITSUKETAROU_WINDOW_PROGRAM}
+    RUNTIME DESTINATION .)
 install(FILES ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/BankData.csv ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/about.html
     ${MITSUKETAROU_DATA_LICENSE} ${notices} DESTINATION .)
 if(EXISTS ${PROJECT_SOURCE_DIR}/LICENSE)

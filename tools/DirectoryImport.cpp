@@ -1,13 +1,5 @@
 #include "tools/DirectoryImport.h"
 
-#include <archive.h>
-#include <archive_entry.h>
-#include <fcntl.h>
-#include <limits.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -26,6 +18,9 @@
 #include "text/Cp932.h"
 #include "text/KanaWidth.h"
 #include "text/Utf8.h"
+#include "tools/ImportSystem.h"
+#include "tools/PackageArchive.h"
+#include "tools/Utf8Path.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -51,73 +46,14 @@ std::string Grouped(std::uintmax_t value) {
     return digits;
 }
 
+}  // namespace
+
 ImportError TooLarge(const std::string& what, std::uintmax_t size) {
     return ImportError(what + " が大きすぎます (" + Grouped(size) + " バイト、上限 " +
                        std::to_string(MaxInputBytes / (1024 * 1024)) + " MiB)");
 }
 
-// Closes a descriptor when it goes out of scope.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
-// The whole of a regular file of at most MaxInputBytes. Opened without waiting, so a FIFO put in
-// a file's place is refused rather than waited on.
-std::string ReadSourceFile(const fs::path& path) {
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (file.Get() < 0) {
-        const int cause = errno;
-        throw ImportError(path.string() + " を読めません: " + std::strerror(cause));
-    }
-    struct stat st {};
-    if (::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        throw ImportError(path.string() + " はふつうのファイルではありません");
-    }
-    if (static_cast<std::uintmax_t>(st.st_size) > MaxInputBytes) {
-        throw TooLarge(path.string(), static_cast<std::uintmax_t>(st.st_size));
-    }
-    // One byte of room past the size seen, to notice a file that grew since without copying
-    // one that did not.
-    std::string bytes(static_cast<std::size_t>(st.st_size) + 1, '\0');
-    std::size_t done = 0;
-    for (;;) {
-        if (done == bytes.size()) {
-            if (bytes.size() > MaxInputBytes) {
-                throw TooLarge(path.string(), bytes.size());
-            }
-            bytes.resize(bytes.size() + 64 * 1024);
-        }
-        const ssize_t got = ::read(file.Get(), bytes.data() + done, bytes.size() - done);
-        if (got < 0) {
-            const int cause = errno;
-            if (cause == EINTR) {
-                continue;
-            }
-            throw ImportError(path.string() + " を読めません: " + std::strerror(cause));
-        }
-        if (got == 0) {
-            break;
-        }
-        done += static_cast<std::size_t>(got);
-    }
-    if (done > MaxInputBytes) {
-        throw TooLarge(path.string(), done);
-    }
-    bytes.resize(done);
-    return bytes;
-}
+namespace {
 
 std::string BankWhere(const std::string& code) {
     return "銀行 " + Abridged(code);
@@ -530,83 +466,6 @@ std::string Describe(const std::string& packageJson, const std::string& fallback
     return package.version.empty() ? name + " (版不明)" : name + " " + oneLine(package.version);
 }
 
-// The files of an npm package archive that the import needs, by their path inside the package.
-struct PackageFiles {
-    std::string packageJson;
-    std::string data;
-    bool hasPackageJson = false;
-    bool hasData = false;
-};
-
-PackageFiles ReadPackageArchive(const std::string& path) {
-    const std::unique_ptr<archive, decltype(&archive_read_free)> reader(archive_read_new(),
-                                                                        archive_read_free);
-    if (!reader) {
-        throw ImportError("アーカイブを読む準備ができません");
-    }
-    // npm packs a compressed tar and nothing else. With every format allowed, any text file
-    // (banks.json, zengin-data.js named by mistake) reads as an mtree list and fails with a
-    // message about mtree keywords.
-    archive_read_support_filter_all(reader.get());
-    archive_read_support_format_tar(reader.get());
-    if (archive_read_open_filename(reader.get(), path.c_str(), 64 * 1024) != ARCHIVE_OK) {
-        throw ImportError(path +
-                          " をパッケージとして開けません: " + archive_error_string(reader.get()) +
-                          "\n(npm pack で得た zengin-code-*.tgz か、その展開先のフォルダーを"
-                          "指定してください)");
-    }
-    PackageFiles files;
-    archive_entry* entry = nullptr;
-    int status = ARCHIVE_OK;
-    while ((status = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK) {
-        const std::string fullName =
-            archive_entry_pathname(entry) ? archive_entry_pathname(entry) : "";
-        // Nothing in a package comes near the bound; a member past it is refused before a byte
-        // of it is unpacked, whether the import needs it or not.
-        if (archive_entry_size_is_set(entry) != 0 && archive_entry_size(entry) > 0 &&
-            static_cast<std::uintmax_t>(archive_entry_size(entry)) > MaxInputBytes) {
-            throw TooLarge(path + ":" + Abridged(fullName),
-                           static_cast<std::uintmax_t>(archive_entry_size(entry)));
-        }
-        // npm puts everything under one top folder ("package/"), whatever it is called.
-        std::string_view name = fullName;
-        const auto slash = name.find('/');
-        if (slash == name.npos || archive_entry_filetype(entry) != AE_IFREG) {
-            continue;
-        }
-        name.remove_prefix(slash + 1);
-        const bool isData = name == "lib/zengin-data.js";
-        if (!isData && name != "package.json") {
-            continue;
-        }
-        bool& seen = isData ? files.hasData : files.hasPackageJson;
-        // tar lets a name come twice (the later one wins when unpacked); which one npm meant
-        // cannot be told, so such a package is not read.
-        if (seen) {
-            throw ImportError(path + " には " + std::string(name) +
-                              " が二つあります (壊れたパッケージです)");
-        }
-        seen = true;
-        std::string& into = isData ? files.data : files.packageJson;
-        char buffer[64 * 1024];
-        la_ssize_t got = 0;
-        while ((got = archive_read_data(reader.get(), buffer, sizeof buffer)) > 0) {
-            if (into.size() + static_cast<std::size_t>(got) > MaxInputBytes) {
-                throw TooLarge(path + ":" + Abridged(fullName),
-                               into.size() + static_cast<std::size_t>(got));
-            }
-            into.append(buffer, static_cast<std::size_t>(got));
-        }
-        if (got < 0) {
-            throw ImportError(path + " を読めません: " + archive_error_string(reader.get()));
-        }
-    }
-    if (status != ARCHIVE_EOF) {
-        throw ImportError(path + " を読めません: " + archive_error_string(reader.get()));
-    }
-    return files;
-}
-
 bool IsDigits(const std::string& code, std::size_t width) {
     return code.size() == width &&
            std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -643,121 +502,6 @@ ImportSource ReadSourceData(const fs::path& dataFolder, const std::string& packa
 std::string ReadIfPresent(const fs::path& path) {
     return fs::is_regular_file(path) ? ReadSourceFile(path) : std::string();
 }
-
-// Why the folder of a target cannot take the new file, with what to do instead.
-std::string NotWritableMessage(const fs::path& folder, int error) {
-    return folder.string() + " にファイルを書き込めません (" + std::strerror(error) +
-           ")。\n"
-           "インストールしたプログラムのデータを新しくするには sudo を付けて実行するか、\n"
-           "プログラムのフォルダーを書き込めるところに写して、その BankData.csv を\n"
-           "書き込み先に指定してください (mitsuketarou-import SOURCE FOLDER/BankData.csv)。";
-}
-
-// The temporary file of the write in progress, for RemovePendingWrite in a signal handler. Both
-// are changed only while the signals that may run it are blocked (SignalsHeld).
-std::array<char, PATH_MAX> g_pendingPath{};
-volatile std::sig_atomic_t g_pending = 0;
-
-// Blocks SIGINT, SIGTERM and SIGHUP while it lives, so that a temporary file and its note for
-// the signal handler are made and dropped together.
-class SignalsHeld {
-public:
-    SignalsHeld() {
-        sigset_t held;
-        sigemptyset(&held);
-        sigaddset(&held, SIGINT);
-        sigaddset(&held, SIGTERM);
-        sigaddset(&held, SIGHUP);
-        ::sigprocmask(SIG_BLOCK, &held, &m_before);
-    }
-    ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &m_before, nullptr); }
-    SignalsHeld(const SignalsHeld&) = delete;
-    SignalsHeld& operator=(const SignalsHeld&) = delete;
-
-private:
-    sigset_t m_before;
-};
-
-// ".NAME.XXXXXX" for mkstemp, with NAME cut (at a character boundary) where the whole would pass
-// the folder's longest file name, so a target of any valid name can be written.
-std::string TemporaryName(const fs::path& folder, const std::string& name) {
-    const long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-    const std::size_t room = (longest > 0 ? static_cast<std::size_t>(longest) : 255) - 8;
-    std::string kept = name;
-    if (kept.size() > room) {
-        kept.resize(room);
-        while (!kept.empty() && (static_cast<unsigned char>(kept.back()) & 0xC0) == 0x80) {
-            kept.pop_back();
-        }
-        if (!kept.empty() && static_cast<unsigned char>(kept.back()) >= 0xC0) {
-            kept.pop_back();
-        }
-    }
-    return "." + kept + ".XXXXXX";
-}
-
-// A new file beside the target, removed again unless it is renamed over the target, also when
-// the program is ended by a signal meanwhile (see RemovePendingWrite).
-class TemporaryFile {
-public:
-    TemporaryFile(const fs::path& folder, const fs::path& target) {
-        std::string path = (folder / TemporaryName(folder, target.filename().string())).string();
-        if (path.size() >= g_pendingPath.size()) {
-            throw ImportError(folder.string() +
-                              " に一時ファイルを作れません: " + std::strerror(ENAMETOOLONG));
-        }
-        const SignalsHeld held;
-        m_fd = ::mkostemp(path.data(), O_CLOEXEC);
-        if (m_fd < 0) {
-            const int cause = errno;
-            if (cause == EACCES || cause == EPERM || cause == EROFS) {
-                throw ImportError(NotWritableMessage(folder, cause));
-            }
-            throw ImportError(folder.string() +
-                              " に一時ファイルを作れません: " + std::strerror(cause));
-        }
-        std::memcpy(g_pendingPath.data(), path.c_str(), path.size() + 1);
-        g_pending = 1;
-        m_path = std::move(path);
-    }
-    ~TemporaryFile() {
-        if (!m_renamed) {
-            const SignalsHeld held;
-            if (m_fd >= 0) {
-                ::close(m_fd);
-            }
-            ::unlink(m_path.c_str());
-            g_pending = 0;
-        }
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    int Fd() const { return m_fd; }
-    const std::string& Path() const { return m_path; }
-
-    // Closes the file; false (errno set) when the system reports a failed write only now.
-    bool Close() {
-        const int fd = std::exchange(m_fd, -1);
-        return ::close(fd) == 0;
-    }
-
-    // Puts the file in the target's place; the system's error number when it cannot, else 0.
-    int RenameOver(const fs::path& target) {
-        const SignalsHeld held;
-        if (::rename(m_path.c_str(), target.c_str()) != 0) {
-            return errno;
-        }
-        m_renamed = true;
-        g_pending = 0;
-        return 0;
-    }
-
-private:
-    std::string m_path;
-    int m_fd = -1;
-    bool m_renamed = false;
-};
 
 // The non-empty lines of a directory file by the search's rules: a line ends at CR (an LF right
 // after it belongs to the line end), a lone LF is data, and a Ctrl-Z ends the data.
@@ -864,7 +608,7 @@ ImportSource ParseZenginData(std::string_view script, const std::string& origin)
 
 ImportSource ReadImportSource(const std::string& path) {
     std::error_code error;
-    const auto status = fs::status(path, error);
+    const auto status = fs::status(Utf8Path(path), error);
     if (!fs::exists(status)) {
         if (error && error != std::errc::no_such_file_or_directory) {
             throw ImportError(path + " を調べられません: " + error.message());
@@ -889,7 +633,7 @@ ImportSource ReadImportSource(const std::string& path) {
                           "zengin-code のパッケージ (.tgz かその展開先) か source-data の"
                           "フォルダーを指定してください");
     }
-    const fs::path folder = path;
+    const fs::path folder = Utf8Path(path);
     if (fs::is_regular_file(folder / "lib" / "zengin-data.js")) {
         const fs::path dataPath = folder / "lib" / "zengin-data.js";
         ImportSource source = ParseZenginData(ReadSourceFile(dataPath), dataPath.string());
@@ -1070,7 +814,7 @@ Directory BuildDirectory(const ImportSource& source, const ImportProgress& progr
 std::string ResolveTarget(const std::string& target) {
     // As many links as the system itself follows in one path.
     constexpr int MaxLinks = 40;
-    fs::path path = target;
+    fs::path path = Utf8Path(target);
     for (int links = 0;; ++links) {
         std::error_code error;
         if (!fs::is_symlink(fs::symlink_status(path, error))) {
@@ -1086,37 +830,6 @@ std::string ResolveTarget(const std::string& target) {
         }
         path = next.is_absolute() ? next : path.parent_path() / next;
     }
-}
-
-CurrentDirectory ReadCurrentDirectory(const std::string& target) {
-    const std::string path = ResolveTarget(target);
-    CurrentDirectory current;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        const int cause = errno;
-        if (cause == ENOENT) {
-            return current;
-        }
-        current.exists = true;
-        current.reason = path + " を調べられません: " + std::strerror(cause);
-        return current;
-    }
-    current.exists = true;
-    if (S_ISDIR(st.st_mode)) {
-        throw ImportError(path + " はフォルダーです");
-    }
-    // Only a file is replaced: renaming over a device, a pipe or a socket would put the
-    // directory where the node was (as root, even over /dev/null).
-    if (!S_ISREG(st.st_mode)) {
-        throw ImportError(path + " はふつうのファイルではありません");
-    }
-    try {
-        current.bytes = ReadSourceFile(path);
-        current.read = true;
-    } catch (const ImportError& error) {
-        current.reason = error.what();
-    }
-    return current;
 }
 
 DirectoryChanges CompareDirectories(std::string_view current, std::string_view next) {
@@ -1168,82 +881,4 @@ DirectoryChanges CompareDirectories(std::string_view current, std::string_view n
 
 bool Shrinks(const DirectoryChanges& changes) {
     return changes.newRecords * 100 < changes.currentRecords * MinKeptPercent;
-}
-
-void WriteDirectoryFile(const std::string& targetPath, std::string_view bytes) {
-    const fs::path target = ResolveTarget(targetPath);
-    std::error_code error;
-    if (fs::is_directory(target, error)) {
-        throw ImportError(target.string() + " はフォルダーです");
-    }
-    fs::path folder = target.parent_path();
-    if (folder.empty()) {
-        folder = ".";
-    }
-    struct stat old {};
-    const bool replacing = ::stat(target.c_str(), &old) == 0;
-    // Only a file is replaced: renaming over a device, a pipe or a socket would put the
-    // directory where the node was (as root, even over /dev/null).
-    if (replacing && !S_ISREG(old.st_mode)) {
-        throw ImportError(target.string() + " はふつうのファイルではありません");
-    }
-
-    TemporaryFile temporary(folder, target);
-    // Called with errno as the system call left it, before anything else can change it.
-    const auto fail = [&](int cause, const std::string& what) {
-        throw ImportError(what + ": " + std::strerror(cause) + " (" + target.string() +
-                          " はそのままです)");
-    };
-    for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t wrote = ::write(temporary.Fd(), bytes.data() + done, bytes.size() - done);
-        if (wrote < 0) {
-            const int cause = errno;
-            if (cause == EINTR) {
-                continue;
-            }
-            fail(cause, temporary.Path() + " に書き込めません");
-        }
-        done += static_cast<std::size_t>(wrote);
-    }
-    mode_t mode = 0;
-    if (replacing) {
-        mode = old.st_mode & 07777;
-        // Running as root for an installed program keeps the file's owner; others cannot and
-        // need not.
-        if (::fchown(temporary.Fd(), old.st_uid, old.st_gid) != 0 && errno != EPERM) {
-            const int cause = errno;
-            fail(cause, temporary.Path() + " の持ち主を変えられません");
-        }
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    if (::fchmod(temporary.Fd(), mode) != 0) {
-        const int cause = errno;
-        fail(cause, temporary.Path() + " の許可を設定できません");
-    }
-    if (::fsync(temporary.Fd()) != 0) {
-        const int cause = errno;
-        fail(cause, temporary.Path() + " をディスクに書き出せません");
-    }
-    if (!temporary.Close()) {
-        const int cause = errno;
-        fail(cause, temporary.Path() + " を閉じられません");
-    }
-    if (const int cause = temporary.RenameOver(target); cause != 0) {
-        throw ImportError(target.string() + " を置き換えられません: " + std::strerror(cause));
-    }
-    // The rename itself reaches the disk with the folder.
-    const FileDescriptor folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folderFd.Get() >= 0) {
-        ::fsync(folderFd.Get());
-    }
-}
-
-void RemovePendingWrite() noexcept {
-    if (g_pending != 0) {
-        ::unlink(g_pendingPath.data());
-        g_pending = 0;
-    }
 }

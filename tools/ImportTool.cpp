@@ -1,8 +1,5 @@
 // mitsuketarou-import: turns the zengin-code open data into the BankData.csv the window searches.
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -17,6 +14,8 @@
 #include "text/Cp932.h"
 #include "text/TerminalText.h"
 #include "tools/DirectoryImport.h"
+#include "tools/ImportSystem.h"
+#include "tools/ToolIo.h"
 
 namespace {
 
@@ -53,29 +52,6 @@ int UsageError(const std::string& problem) {
     WriteSafe(stderr, "mitsuketarou-import: " + problem + "\n\n");
     std::fwrite(Usage.data(), 1, Usage.size(), stderr);
     return ExitUsage;
-}
-
-// A signal that ends the program takes the temporary file of a write in progress with it, and
-// then ends the program as it would have without this handler.
-extern "C" void EndOnSignal(int signal) {
-    RemovePendingWrite();
-    ::signal(signal, SIG_DFL);
-    ::raise(signal);
-}
-
-void RemoveTemporaryFileOnSignals() {
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction before {};
-        ::sigaction(signal, nullptr, &before);
-        // A signal the caller ignores (nohup) stays ignored.
-        if (before.sa_handler == SIG_IGN) {
-            continue;
-        }
-        struct sigaction action {};
-        action.sa_handler = EndOnSignal;
-        sigemptyset(&action.sa_mask);
-        ::sigaction(signal, &action, nullptr);
-    }
 }
 
 // A name field of the directory for the report: UTF-8, of readable length.
@@ -170,6 +146,10 @@ bool OutputWritten() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const ToolStreams streams;
+    Utf8CommandLine commandLine(argc, argv);
+    argc = commandLine.Count();
+    argv = commandLine.Arguments();
     RemoveTemporaryFileOnSignals();
     bool dryRun = false;
     bool allowShrink = false;
@@ -220,7 +200,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    const bool terminal = StandardErrorIsTerminal();
     const auto started = std::chrono::steady_clock::now();
     const auto fail = [terminal](const std::string& message) {
         if (terminal) {

@@ -1,9 +1,5 @@
 // mitsuketarou-search: the directory search for terminals and scripts, with the window's rules.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +21,7 @@
 #include "text/Cp932.h"
 #include "text/TerminalText.h"
 #include "text/Utf8.h"
+#include "tools/ToolIo.h"
 
 namespace {
 
@@ -68,7 +65,7 @@ struct OutputError {
     int err;
 };
 
-// Standard output through one large buffer written with write(2), so that every row out costs a
+// Standard output through one large buffer, so that every row out costs a
 // table lookup per character and a system call per megabyte.
 class Output {
 public:
@@ -78,10 +75,7 @@ public:
         // A pipe as large as the buffer takes a whole write while its reader is still busy with
         // the last one, so the two run side by side (with the usual 64 KiB, every row out took
         // half as long again). Where the system refuses, the pipe works as it is.
-        struct stat info {};
-        if (::fstat(STDOUT_FILENO, &info) == 0 && S_ISFIFO(info.st_mode)) {
-            ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, static_cast<int>(Capacity));
-        }
+        EnlargeStandardOutput(Capacity);
     }
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
@@ -131,16 +125,8 @@ public:
 
 private:
     static void WriteAll(const char* data, std::size_t size) {
-        while (size > 0) {
-            const ssize_t written = ::write(STDOUT_FILENO, data, size);
-            if (written < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                throw OutputError{errno};
-            }
-            data += written;
-            size -= static_cast<std::size_t>(written);
+        if (const int err = WriteStandardOutput(data, size)) {
+            throw OutputError{err};
         }
     }
 
@@ -202,10 +188,8 @@ std::string VersionText(const std::string& dataPath) {
         return text + "データ: このプログラムの場所が分かりません\n";
     }
     text += "データ: " + TerminalText(dataPath, false) + "\n";
-    struct stat info {};
     std::tm local{};
-    if (::stat(dataPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        !::localtime_r(&info.st_mtime, &local)) {
+    if (!FileWrittenAt(dataPath, local)) {
         return text + "  (ファイルがありません)\n";
     }
     const LocalDateTime written{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
@@ -395,8 +379,10 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const ToolStreams streams;
+    Utf8CommandLine commandLine(argc, argv);
     try {
-        return Run(argc, argv);
+        return Run(commandLine.Count(), commandLine.Arguments());
     } catch (const OutputError& error) {
         return OutputFailure(error);
     } catch (const std::exception& error) {

@@ -7,6 +7,8 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+
 bool Unreserved(unsigned char byte) {
     return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
            (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
@@ -14,17 +16,27 @@ bool Unreserved(unsigned char byte) {
 }
 
 // Paths from bytes (the system's on Linux, UTF-8 on Windows) and back, losing nothing either way.
-std::filesystem::path PathOf(const std::string& bytes) {
-    return std::filesystem::path(std::u8string(bytes.begin(), bytes.end()));
+fs::path PathOf(std::string_view bytes) {
+    return fs::path(std::u8string(bytes.begin(), bytes.end()));
 }
 
 std::string BytesOf(const std::u8string& bytes) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-// The page at path: its address with '/' between folders, its name as the system writes it.
-HomePage FilePage(const std::filesystem::path& path) {
-    return {FileUrl(BytesOf(path.generic_u8string())), BytesOf(path.u8string())};
+// What the desktop is handed to open the page at path: on Windows the path itself (UTF-8), which
+// the shell opens with the program that shows pages; elsewhere its file address.
+std::string PageAddress(const fs::path& path) {
+#ifdef _WIN32
+    return BytesOf(path.u8string());
+#else
+    return FileUrl(BytesOf(path.u8string()));
+#endif
+}
+
+// The page at path: what the desktop is handed, and its name as the system writes it.
+HomePage FilePage(const fs::path& path) {
+    return {PageAddress(path), BytesOf(path.u8string())};
 }
 
 }  // namespace
@@ -53,9 +65,8 @@ HomePage MakerHomePageFor(std::string_view configuredAddress, const std::string&
     if (programFolder.empty()) {
         return {};  // the program's own folder is unknown, and the current one plays no part
     }
-    namespace fs = std::filesystem;
     for (const std::string_view candidate : candidates) {
-        const fs::path path = PathOf(programFolder) / candidate;
+        const fs::path path = PathOf(programFolder) / PathOf(candidate);
         std::error_code error;
         if (fs::is_regular_file(path, error)) {
             const fs::path canonical = fs::canonical(path, error);
@@ -66,7 +77,7 @@ HomePage MakerHomePageFor(std::string_view configuredAddress, const std::string&
     if (candidates.size() == 0) {
         return {};
     }
-    return FilePage((PathOf(programFolder) / *candidates.begin()).lexically_normal());
+    return FilePage((PathOf(programFolder) / PathOf(*candidates.begin())).lexically_normal());
 }
 
 HomePage MakerHomePage() {

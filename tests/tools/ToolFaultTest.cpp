@@ -132,9 +132,11 @@ TEST_F(ToolFault, FileChangedDuringTheRead) {
                 EXPECT_EQ(result.status, 0) << k << result.err;
                 EXPECT_EQ(result.out, whole) << k;
             } else {
-                // The writer may come before the first row is found or after it.
+                // The writer may come before the first row is found, after it, or even after
+                // the last one, before the end of the file is checked.
                 EXPECT_EQ(result.status, 1) << k;
-                EXPECT_TRUE(result.out.empty() || result.out == first) << k << result.out;
+                EXPECT_TRUE(result.out.empty() || result.out == first || result.out == whole)
+                    << k << result.out;
                 EXPECT_EQ(result.err, "mitsuketarou-search: " + path + ": I/O エラー (32)\n") << k;
             }
         }

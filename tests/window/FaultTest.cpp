@@ -336,9 +336,11 @@ void FaultTest::fileChangedDuringTheRead() {
         }
         QCOMPARE(m_shown.size(), std::size_t{1});
         QCOMPARE(QString::fromStdString(m_shown.front().text), QStringLiteral("I/O エラー (32)"));
-        // The writer may come before the first row is found or after it.
+        // The writer may come before the first row is found, after it, or even after the last
+        // one, before the end of the file is checked.
         const QString count = U(m_form->Label8->Caption());
-        QVERIFY2(count == QStringLiteral("0 件") || count == QStringLiteral("1 件"),
+        QVERIFY2(count == QStringLiteral("0 件") || count == QStringLiteral("1 件") ||
+                     count == QStringLiteral("2 件"),
                  qPrintable(count));
     }
     QCOMPARE(met, WriterMet::TheRead);
