@@ -6,12 +6,10 @@
 
 /// Where the credit line leads.
 struct HomePage {
-    /// What the desktop is handed: the configured web address, or the about page as a file
-    /// address (on Windows the file's path in UTF-8, which the shell opens with the program that
-    /// shows pages).
+    /// What the desktop is handed: the configured web address, or the about page's address
+    /// (LocalFileAt: a file address on Linux, the file's path in UTF-8 on Windows).
     std::string address;
-    /// What a message names for it: the about page's file (the system's bytes on Linux, UTF-8 on
-    /// Windows), or the web address.
+    /// What a message names for it: the about page's file, or the web address.
     std::string shown;
 };
 
@@ -24,7 +22,3 @@ HomePage MakerHomePage();
 /// first candidate when none is. Empty when there is neither an address nor a program folder.
 HomePage MakerHomePageFor(std::string_view configuredAddress, const std::string& programFolder,
                           std::initializer_list<std::string_view> candidates);
-
-/// A file address for an absolute path (bytes): "file://" and the path with every byte other
-/// than an unreserved character or '/' percent-encoded, so it is plain ASCII.
-std::string FileUrl(std::string_view path);
