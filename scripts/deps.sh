@@ -14,7 +14,7 @@ packages=(
     dbus at-spi2-core python3-gi gir1.2-atspi-2.0 procps
     clang-format-14 tzdata libxcb1-dev
     hyperfine time
-    g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 msitools zip unzip
+    g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 wixl zip unzip
     debhelper lintian fakeroot debootstrap
 )
 # The data refresh fetches with npm; a node from elsewhere may bring its own npm, which Debian's
