@@ -12,6 +12,7 @@ packages=(
     xvfb xauth xdotool x11-utils imagemagick xclip
     clang libclang-rt-14-dev libfuzzer-14-dev strace util-linux
     dbus at-spi2-core python3-gi gir1.2-atspi-2.0 procps
+    fcitx5 fcitx5-mozc fcitx5-frontend-qt6
     clang-format-14 tzdata libxcb1-dev
     hyperfine time
     g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 wixl zip unzip

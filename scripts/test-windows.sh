@@ -5,8 +5,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=${MITSUKETAROU_JOBS:-$(nproc)}
+# The Windows window's counts are held against the Linux build's search tool when there is one.
+reference=()
+[ -x build/bin/mitsuketarou-search ] &&
+    reference=(-DMITSUKETAROU_REFERENCE_SEARCH="$PWD/build/bin/mitsuketarou-search")
 cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/MinGW-w64.cmake \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMITSUKETAROU_WERROR=ON
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMITSUKETAROU_WERROR=ON "${reference[@]}"
 cmake --build build-win -j "$jobs"
 # shellcheck source=scripts/wine-prefix.sh
 source scripts/wine-prefix.sh

@@ -46,6 +46,9 @@ if grep -nE '#include +(<Q|<windows\.h>|"(platform/(qt|win32)|window|tools)/)' p
     echo "platform/ (outside its backends) includes what its layer must not (above)" >&2
     exit 1
 fi
+# Each backend is one room: the Win32 one sees no Qt, the Qt one no Windows headers.
+layer_check platform/win32 '#include +(<Q|"platform/qt/)'
+layer_check platform/qt '#include +(<windows\.h>|"platform/win32/)'
 
 echo "== Normal build =="
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo

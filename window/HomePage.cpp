@@ -20,6 +20,28 @@ std::string ProgramFolder() {
     return data.substr(0, data.size() - std::min(data.size(), DataFileName.size()));
 }
 
+namespace fs = std::filesystem;
+
+// Paths are the system's bytes on Linux and UTF-8 on Windows.
+fs::path PathOf(std::string_view path) {
+#ifdef _WIN32
+    return fs::path(std::u8string(path.begin(), path.end()));
+#else
+    return fs::path(path);
+#endif
+}
+
+// What the desktop is handed to open the page at path: on Windows the path itself (UTF-8), which
+// the shell opens with the program that shows pages; elsewhere its file address.
+std::string PageAddress(const fs::path& path) {
+#ifdef _WIN32
+    const std::u8string utf8 = path.u8string();
+    return std::string(utf8.begin(), utf8.end());
+#else
+    return FileUrl(path.native());
+#endif
+}
+
 }  // namespace
 
 std::string FileUrl(std::string_view path) {
@@ -46,20 +68,19 @@ std::string MakerHomePageFor(std::string_view configuredAddress, const std::stri
     if (programFolder.empty()) {
         return {};  // the program's own folder is unknown, and the current one plays no part
     }
-    namespace fs = std::filesystem;
     for (const std::string_view candidate : candidates) {
-        const fs::path path = fs::path(programFolder) / candidate;
+        const fs::path path = PathOf(programFolder) / PathOf(candidate);
         std::error_code error;
         if (fs::is_regular_file(path, error)) {
             const fs::path canonical = fs::canonical(path, error);
-            return FileUrl(error ? path.lexically_normal().native() : canonical.native());
+            return PageAddress(error ? path.lexically_normal() : canonical);
         }
     }
     // Nothing there: the installed place all the same, for the desktop to report.
     if (candidates.size() == 0) {
         return {};
     }
-    return FileUrl((fs::path(programFolder) / *candidates.begin()).lexically_normal().native());
+    return PageAddress((PathOf(programFolder) / PathOf(*candidates.begin())).lexically_normal());
 }
 
 std::string MakerHomePage() {
