@@ -194,11 +194,13 @@ void WindowBench::everyRow() {
 
         // RunSearch into a row store of its own, no window: what the grid's store adds.
         {
-            GridRows store(4);
+            // The four shown texts and the two written names, as the window keeps them.
+            GridRows store(6);
             timer.restart();
             RunSearch({}, [&](int, const ResultRow& result) {
-                const std::string_view texts[] = {result.bankCode, result.bankName,
-                                                  result.branchCode, result.branchName};
+                const std::string_view texts[] = {result.bankCode,        result.bankName,
+                                                  result.branchCode,      result.branchName,
+                                                  result.bankWrittenName, result.branchWrittenName};
                 store.Append(texts);
             });
             storeMs = std::min(storeMs, since(timer));

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // The few desktop API names the window code calls, with the meaning they have on Windows. The
 // types have the shapes the Windows headers give them, so a backend may see both; the constants
@@ -46,17 +47,34 @@ struct TMessage {
 /// WM_NEXTDLGCTL with lParam 0 is understood. Returns whether it was queued.
 bool PostMessageA(HWND window, unsigned message, WPARAM wParam, LPARAM lParam);
 
-/// Hands file (CP932), an address or a file path, to the desktop with the verb operation: only
-/// "Open" is offered (it opens the address or file in the user's default program), and
-/// parameters and directory must be empty. Returns above 32 (as a number) when the desktop took
-/// it.
+/// Hands file (an address, or a file path in the system's form: bytes on Linux, UTF-8 on Windows)
+/// to the desktop with the verb operation: only "Open" is offered (it opens the address or file in
+/// the user's default program), and parameters and directory must be empty. Returns above 32 (as
+/// a number) when the desktop took it.
 HINSTANCE ShellExecuteA(HWND owner, const char* operation, const char* file, const char* parameters,
                         const char* directory, int showCommand);
 
 /// Whether a shell call's result means success.
 bool ShellSucceeded(HINSTANCE result);
 
-/// The last-write time of the file at path (CP932 or, on Linux, the system's bytes), in local
-/// time, packed as PackDateTime does. -1 when there is no such file (a folder does not count) or
-/// its time does not fit the form.
+/// The last-write time of the file at path (the system's form of a path: bytes on Linux, UTF-8 on
+/// Windows, as DataFilePath gives it), in local time, packed as PackDateTime does. -1 when there
+/// is no such file (a folder does not count) or its time does not fit the form.
 int FileAge(const std::string& path);
+
+/// A local file as the desktop opens it.
+struct LocalFile {
+    /// What ShellExecuteA is handed to open it: a file address on Linux (FileUrl), the path itself
+    /// (UTF-8) on Windows.
+    std::string address;
+    /// Whether it is a regular file (a folder is not).
+    bool isFile;
+};
+
+/// The file at path (the system's form of a path; ".." steps allowed), made absolute and plain,
+/// with symbolic links resolved where it exists.
+LocalFile LocalFileAt(const std::string& path);
+
+/// A file address for an absolute path (bytes): "file://" and the path with every byte other
+/// than an unreserved character or '/' percent-encoded, so it is plain ASCII.
+std::string FileUrl(std::string_view path);

@@ -456,17 +456,61 @@ WrittenCondition::WrittenCondition(std::string_view cp932, WrittenNameKind kind)
             best = i;
         }
     }
-    if (best == elements.size()) {
+    if (best != elements.size()) {
+        for (unsigned code = 0; code < 0x10000; ++code) {
+            if (tables.pair[code] == elements[best]) {
+                m_anchors.push_back({static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)});
+            }
+        }
         return;
     }
+
+    // No anchors: every line is looked at. So that most written fields are passed over without
+    // being folded, the field must first hold a raw form of one of the condition's characters,
+    // the one with the fewest forms (a voiced kana counts the forms of its plain kana too, which
+    // a half-width ｽﾞ is written with).
+    const auto plain = [](char32_t c) {
+        for (const char32_t base :
+             {char32_t(c - 1), char32_t(c - 2), char32_t(c - 8), char32_t{0x30A6}}) {
+            if (Voiced(base, VoicedMark) == c || Voiced(base, SemiVoicedMark) == c) {
+                return base;
+            }
+        }
+        return c;
+    };
+    const auto formsOf = [&](char32_t c) {
+        return tables.formCount[c] + (plain(c) != c ? tables.formCount[plain(c)] : 0);
+    };
+    std::size_t clue = elements.size();
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        if (ke[i] == Ke::No && elements[i] < 0x10000 &&
+            (clue == elements.size() || formsOf(elements[i]) < formsOf(elements[clue]))) {
+            clue = i;
+        }
+    }
+    if (clue == elements.size()) {
+        return;
+    }
+    const char32_t c = elements[clue];
+    const auto wanted = [&](char16_t folded) { return folded == c || folded == plain(c); };
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        if (!IsCp932LeadByte(static_cast<unsigned char>(byte)) && wanted(tables.single[byte])) {
+            m_clues.push_back(std::string(1, static_cast<char>(byte)));
+        }
+    }
     for (unsigned code = 0; code < 0x10000; ++code) {
-        if (tables.pair[code] == elements[best]) {
-            m_anchors.push_back({static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)});
+        if (wanted(tables.pair[code])) {
+            m_clues.push_back({static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)});
         }
     }
 }
 
 bool WrittenCondition::FoundIn(std::string_view cp932Field) const {
+    if (!m_clues.empty() &&
+        std::none_of(m_clues.begin(), m_clues.end(),
+                     [&](const std::string& clue) { return ContainsBytes(cp932Field, clue); })) {
+        return false;
+    }
     FoldInto(cp932Field, m_folded);
     // The byte search is linear in the field for any condition, and UTF-8 is found only at
     // character boundaries.

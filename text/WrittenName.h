@@ -60,5 +60,7 @@ public:
 private:
     std::vector<std::string> m_forms;
     std::vector<std::string> m_anchors;
+    // Without anchors: raw forms of which a field that holds the condition has one.
+    std::vector<std::string> m_clues;
     mutable std::string m_folded;
 };

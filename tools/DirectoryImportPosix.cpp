@@ -158,6 +158,9 @@ public:
             if (cause == EACCES || cause == EPERM || cause == EROFS) {
                 throw ImportError(NotWritableMessage(folder, cause));
             }
+            if (cause == ENOENT) {
+                throw ImportError("フォルダー " + folder.string() + " がありません");
+            }
             throw ImportError(folder.string() +
                               " に一時ファイルを作れません: " + std::strerror(cause));
         }

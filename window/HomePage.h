@@ -9,12 +9,8 @@
 /// the file's path in UTF-8, which the shell opens with the program that shows pages).
 std::string MakerHomePage();
 
-/// The same from given places: configuredAddress when it is not empty; else a file address (on
-/// Windows a path) for the first of candidates (paths relative to programFolder, which ends in a
-/// separator) that is a file; the first candidate when none is.
+/// The same from given places: configuredAddress when it is not empty; else the address
+/// (LocalFileAt) of the first of candidates (paths relative to programFolder, which ends in a
+/// separator) that is a file; the first candidate's when none is.
 std::string MakerHomePageFor(std::string_view configuredAddress, const std::string& programFolder,
                              std::initializer_list<std::string_view> candidates);
-
-/// A file address for an absolute path (bytes): "file://" and the path with every byte other
-/// than an unreserved character or '/' percent-encoded, so it is plain ASCII.
-std::string FileUrl(std::string_view path);

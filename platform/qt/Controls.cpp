@@ -361,7 +361,10 @@ void EditWidget::EnterPasted(const QString& text) {
         m_kanaInput->Paste(text);
         return;
     }
-    InsertEntered(this, EnterText(ConditionKind::Code, text.toStdString(), {}, EntryWay::Pasted));
+    bool cut = false;
+    const QString fits = PasteThatFits(this, text, cut);
+    InsertEntered(this, EnterText(ConditionKind::Code, fits.toStdString(), {}, EntryWay::Pasted),
+                  cut);
 }
 
 void EditWidget::keyPressEvent(QKeyEvent* event) {

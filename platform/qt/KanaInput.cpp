@@ -156,12 +156,30 @@ void Beep() {
     }
 }
 
-void InsertEntered(QLineEdit* edit, const EnteredText& entered) {
-    QString text = QString::fromStdString(entered.text);
+// Room left in edit for what replaces its selection, in QString units.
+qsizetype RoomIn(const QLineEdit* edit) {
     const qsizetype kept = edit->text().size() - edit->selectedText().size();
-    const qsizetype room = std::max<qsizetype>(0, edit->maxLength() - kept);
-    const bool cut = text.size() > room;
-    if (cut) {
+    return std::max<qsizetype>(0, edit->maxLength() - kept);
+}
+
+QString PasteThatFits(const QLineEdit* edit, const QString& text, bool& cut) {
+    const qsizetype most = 4 * RoomIn(edit) + 4;
+    cut = text.size() > most;
+    if (!cut) {
+        return text;
+    }
+    QString kept = text.left(most);
+    if (kept.back().isHighSurrogate()) {
+        kept.chop(1);
+    }
+    return kept;
+}
+
+void InsertEntered(QLineEdit* edit, const EnteredText& entered, bool cut) {
+    QString text = QString::fromStdString(entered.text);
+    const qsizetype room = RoomIn(edit);
+    if (text.size() > room) {
+        cut = true;
         text.truncate(room);
         if (!text.isEmpty() && text.back().isHighSurrogate()) {
             text.chop(1);

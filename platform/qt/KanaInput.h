@@ -14,8 +14,13 @@ class QKeyEvent;
 void Beep();
 
 /// Puts entered text into edit at the caret, in place of the selection, as one step the user can
-/// undo; beeps when characters were refused, lines dropped, or the box's length limit cut it.
-void InsertEntered(QLineEdit* edit, const EnteredText& entered);
+/// undo; beeps when characters were refused, lines dropped, or the box's length limit cut it (or
+/// cut it before, when cut is set).
+void InsertEntered(QLineEdit* edit, const EnteredText& entered, bool cut = false);
+
+/// A paste for edit without what could never fit: conversion makes at most four characters one,
+/// so beyond four times the room left nothing can go in. cut tells whether anything was left out.
+QString PasteThatFits(const QLineEdit* edit, const QString& text, bool& cut);
 
 /// The half-width katakana input of a name box, by the rules of NameTyping. Romaji typed in
 /// lowercase turns into half-width katakana as it is typed; the letters that are not a syllable

@@ -7,7 +7,9 @@
 #include <QUrl>
 
 #include <ctime>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 
 #include "platform/Forms.h"
 #include "platform/Seams.h"
@@ -70,4 +72,20 @@ int FileAge(const std::string& path) {
     }
     return PackDateTime({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
                          local.tm_min, local.tm_sec});
+}
+
+LocalFile LocalFileAt(const std::string& path) {
+    // The path is bytes to the system already; no conversion.
+    namespace fs = std::filesystem;
+    const fs::path given(path);
+    std::error_code error;
+    const bool isFile = fs::is_regular_file(given, error);
+    fs::path plain = isFile ? fs::canonical(given, error) : fs::path();
+    if (!isFile || error) {
+        plain = fs::absolute(given, error).lexically_normal();
+        if (error) {
+            plain = given.lexically_normal();
+        }
+    }
+    return {FileUrl(plain.native()), isFile};
 }

@@ -3,7 +3,9 @@
 
 #include "platform/WinApi.h"
 
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 
 #include "platform/Seams.h"
 #include "platform/win32/WideText.h"
@@ -57,4 +59,22 @@ int FileAge(const std::string& path) {
     }
     return PackDateTime(
         {when.wYear, when.wMonth, when.wDay, when.wHour, when.wMinute, when.wSecond});
+}
+
+LocalFile LocalFileAt(const std::string& path) {
+    // Paths are UTF-8 here; the shell is handed the path itself, which it opens with the program
+    // that shows pages.
+    namespace fs = std::filesystem;
+    const fs::path given(std::u8string(path.begin(), path.end()));
+    std::error_code error;
+    const bool isFile = fs::is_regular_file(given, error);
+    fs::path plain = isFile ? fs::canonical(given, error) : fs::path();
+    if (!isFile || error) {
+        plain = fs::absolute(given, error).lexically_normal();
+        if (error) {
+            plain = given.lexically_normal();
+        }
+    }
+    const std::u8string utf8 = plain.u8string();
+    return {std::string(utf8.begin(), utf8.end()), isFile};
 }

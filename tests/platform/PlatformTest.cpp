@@ -56,6 +56,8 @@ private slots:
     void kanaBoxShowsPendingLettersUnderlined();
     void kanaBoxTypingReplacesTheSelection();
     void codeBoxTakesTextAsItIs();
+    void acceleratorIsTheLetterAfterTheAmpersand_data();
+    void acceleratorIsTheLetterAfterTheAmpersand();
     void screenCursorHasOneOverrideAtMost();
     void failureLeavingAHandlerIsReported();
     void closingPartFailureIsReported_data();
@@ -550,6 +552,28 @@ void PlatformTest::codeBoxTakesTextAsItIs() {
     QApplication::clipboard()->setText(QStringLiteral("한"));
     edit->paste();
     QCOMPARE(edit->text(), QStringLiteral("shinみずほ"));
+}
+
+void PlatformTest::acceleratorIsTheLetterAfterTheAmpersand_data() {
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<char>("accelerator");
+    QTest::newRow("close button") << QStringLiteral("閉じる(&C)") << 'C';
+    QTest::newRow("lowercase letter") << QStringLiteral("&open") << 'O';
+    QTest::newRow("digit") << QStringLiteral("件数&2") << '2';
+    QTest::newRow("doubled ampersand is text") << QStringLiteral("A&&B") << '\0';
+    QTest::newRow("after a doubled ampersand") << QStringLiteral("&&A&B") << 'B';
+    QTest::newRow("none") << QStringLiteral("検索開始") << '\0';
+    QTest::newRow("ampersand last") << QStringLiteral("検索&") << '\0';
+    QTest::newRow("not a letter after it") << QStringLiteral("&検索") << '\0';
+}
+
+void PlatformTest::acceleratorIsTheLetterAfterTheAmpersand() {
+    QFETCH(QString, caption);
+    QFETCH(char, accelerator);
+    QCOMPARE(AcceleratorOf(ToCp932(caption)), accelerator);
+    TBitBtn button(nullptr);
+    button.SetCaption(ToCp932(caption));
+    QCOMPARE(button.Accelerator(), accelerator);
 }
 
 void PlatformTest::screenCursorHasOneOverrideAtMost() {

@@ -30,6 +30,8 @@ std::vector<FoldCase> FoldCases() {
         {"half-width katakana is full-width", Sjis("虎ﾉ門"), Branch, Sjis("虎ノ門"), true},
         {"a half-width voiced mark joins its kana", Sjis("ａｕｼﾞﾌﾞﾝ"), Bank, Sjis("ａｕじぶん"),
          true},
+        {"a voiced kana alone in half-width", Sjis("ズ"), Branch, Sjis("ｽﾞ"), true},
+        {"a voiced kana is not its plain one", Sjis("ズ"), Branch, Sjis("ｽ"), false},
         {"small kana are large", Sjis("西日本シテイ"), Bank, Sjis("西日本シティ"), true},
         {"small tsu is large", Sjis("ハッピー"), Branch, Sjis("ハツピー"), true},
         {"ga between kanji is ke", Sjis("霞が関"), Branch, Sjis("霞ケ関"), true},

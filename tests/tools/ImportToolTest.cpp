@@ -684,6 +684,14 @@ TEST(ImportTool, LongNamesAndLinksNameTheFileWritten) {
     }
     EXPECT_TRUE(fs::is_symlink(dir.File("dangling.csv")));
     EXPECT_EQ(FolderEntries(dir.File("data")), (std::vector<std::string>{longest, "linked.csv"}));
+    // A link into a folder that does not exist says so.
+    fs::create_symlink("missing/linked.csv", dir.File("nowhere.csv"));
+    const ProgramResult nowhere = Import({source, dir.File("nowhere.csv")});
+    EXPECT_EQ(nowhere.status, 1);
+    EXPECT_NE(nowhere.err.find("フォルダー " + dir.File("missing") + " がありません"),
+              std::string::npos)
+        << nowhere.err;
+    EXPECT_TRUE(fs::is_symlink(dir.File("nowhere.csv")));
 }
 
 // A signal that ends the import while it writes takes the temporary file with it. The preloaded

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/WinApi.h"
 #include "tests/common/TempDir.h"
 #include "window/HomePage.h"
 

@@ -327,14 +327,20 @@ void TypingTest::pasteLongerThanTheBoxBeeps() {
     edit->setFocus();
     QApplication::clipboard()->setText(QString(edit->maxLength() + 10, QChar(0xFF71)));
     QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(edit->text().size(), edit->maxLength());
+    QCOMPARE(edit->text(), QString(edit->maxLength(), QChar(0xFF71)));
     QCOMPARE(m_beeps, 1);
+    // 1.2 million characters of romaji: as much as the box holds goes in.
+    edit->clear();
+    QApplication::clipboard()->setText(QStringLiteral("ka").repeated(600000));
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(edit->text(), QString(edit->maxLength(), QChar(0xFF76)));
+    QCOMPARE(m_beeps, 2);
     // A second line is text lost too.
     edit->clear();
     QApplication::clipboard()->setText(QStringLiteral("ｱ\nｲ"));
     QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(edit->text(), QStringLiteral("ｱ"));
-    QCOMPARE(m_beeps, 2);
+    QCOMPARE(m_beeps, 3);
 }
 
 void TypingTest::pendingLettersAreReadWithTheText() {
