@@ -67,6 +67,8 @@ struct LocalFile {
     /// What ShellExecuteA is handed to open it: a file address on Linux (FileUrl), the path itself
     /// (UTF-8) on Windows.
     std::string address;
+    /// Its absolute, plain path, in the system's form, as a message names it.
+    std::string path;
     /// Whether it is a regular file (a folder is not).
     bool isFile;
 };

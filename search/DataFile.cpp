@@ -1,5 +1,10 @@
 #include "search/DataFile.h"
 
+std::string DataFilePath() {
+    const std::string folder = ProgramFolder();
+    return folder.empty() ? folder : folder + std::string(DataFileName);
+}
+
 std::string_view ExtractField(std::string_view line, char separator, int index) {
     if (index < 0) {
         return {};

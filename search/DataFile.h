@@ -11,9 +11,13 @@ inline constexpr char FieldSeparator = ',';
 /// Name of the directory file, looked for in the executable's folder.
 inline constexpr std::string_view DataFileName = "BankData.csv";
 
-/// Full path of the directory file: the running executable's folder followed by DataFileName.
-/// Empty when the executable's path cannot be found. Paths are the system's bytes on Linux and
-/// UTF-8 on Windows.
+/// The running executable's folder, ending in its separator ('/', or '\\' on Windows); empty when
+/// the executable's path cannot be found. Paths are the system's bytes on Linux and UTF-8 on
+/// Windows.
+std::string ProgramFolder();
+
+/// Full path of the directory file: ProgramFolder() followed by DataFileName; empty when the
+/// folder is unknown.
 std::string DataFilePath();
 
 /// The index-th field of line divided at separator (from 0); empty when the line has no such

@@ -208,7 +208,7 @@ struct DataFile::SystemFile {
     bool LeaseBroken() const { return lease != nullptr && lease->broken.load(); }
 };
 
-std::string DataFilePath() {
+std::string ProgramFolder() {
     std::string exe(4096, '\0');
     for (;;) {
         const ssize_t length = ::readlink("/proc/self/exe", exe.data(), exe.size());
@@ -226,7 +226,6 @@ std::string DataFilePath() {
         return {};
     }
     exe.resize(slash + 1);
-    exe += DataFileName;
     return exe;
 }
 

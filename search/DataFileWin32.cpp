@@ -35,7 +35,7 @@ std::string Utf8(const std::wstring& wide) {
 
 }  // namespace
 
-std::string DataFilePath() {
+std::string ProgramFolder() {
     std::wstring exe(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length =
@@ -55,7 +55,7 @@ std::string DataFilePath() {
         return {};
     }
     exe.resize(separator + 1);
-    return Utf8(exe) + std::string(DataFileName);
+    return Utf8(exe);
 }
 
 DataFile::DataFile(const std::string& path) : m_path(path), m_file(std::make_unique<SystemFile>()) {

@@ -10,6 +10,7 @@
 #include "search/Matching.h"
 #include "search/SearchRun.h"
 #include "text/ConditionInput.h"
+#include "text/Cp932.h"
 #include "window/Texts.h"
 
 TMainForm* MainForm = nullptr;
@@ -28,6 +29,8 @@ Cp932Text BranchCodeHeading{"支店C"};
 Cp932Text BranchNameHeading{"支店名"};
 Cp932Text CreditLine{"(C) ミツケタロウ開発チーム"};
 Cp932Text CreditHint{"作者ホームページを表示します"};
+Cp932Text HomePageFailure{
+    "作者ホームページを開けませんでした。\nブラウザーで次のページを開いてください:"};
 Cp932Text ResultsCaption{"検索結果"};
 Cp932Text CountDesignText{"99,999 件"};
 Cp932Text SearchCaption{"検索開始"};
@@ -248,7 +251,20 @@ void TMainForm::CMMouseLeave(TMessage& Message) {
 }
 
 void TMainForm::Label7Click(TObject*) {
-    ShellExecuteA(Handle(), "Open", MakerHomePage().c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    const HomePage page = MakerHomePage();
+    if (ShellSucceeded(ShellExecuteA(Handle(), "Open", page.address.c_str(), nullptr, nullptr,
+                                     SW_SHOWNORMAL))) {
+        return;
+    }
+    // The desktop could not take the page (no opener installed, say): the user is told, with the
+    // page's file, so that it can still be opened by hand. A name CP932 cannot hold is given as
+    // its file address, which is plain ASCII.
+    std::string named = page.address;
+    try {
+        named = Utf8ToCp932(page.shown);
+    } catch (const EncodingError&) {
+    }
+    ShowErrorBox(ApplicationTitle, HomePageFailure.Cp932() + "\n" + named);
 }
 
 void TMainForm::FormClose(TObject*, TCloseAction&) {

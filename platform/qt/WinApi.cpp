@@ -87,5 +87,5 @@ LocalFile LocalFileAt(const std::string& path) {
             plain = given.lexically_normal();
         }
     }
-    return {FileUrl(plain.native()), isFile};
+    return {FileUrl(plain.native()), plain.native(), isFile};
 }

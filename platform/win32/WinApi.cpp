@@ -76,5 +76,6 @@ LocalFile LocalFileAt(const std::string& path) {
         }
     }
     const std::u8string utf8 = plain.u8string();
-    return {std::string(utf8.begin(), utf8.end()), isFile};
+    std::string shown(utf8.begin(), utf8.end());
+    return {shown, shown, isFile};
 }

@@ -76,12 +76,13 @@ void HomePageTest::pageIsTheFirstThatExists() {
             dir.Write(fs::relative(path, root).string(), "<html></html>");
         }
     }
-    const std::string found = MakerHomePageFor(
-        configured.toStdString(), root + programFolder.toStdString(), {Installed, Built});
-    const std::string want = expected.startsWith(QStringLiteral("https:"))
-                                 ? expected.toStdString()
-                                 : FileUrl(root + expected.toStdString());
-    QCOMPARE(found, want);
+    const HomePage found = MakerHomePageFor(configured.toStdString(),
+                                            root + programFolder.toStdString(), {Installed, Built});
+    // A web address is handed over and named as it is; a page of the program's by its file.
+    const bool web = expected.startsWith(QStringLiteral("https:"));
+    const std::string shown = web ? expected.toStdString() : root + expected.toStdString();
+    QCOMPARE(found.address, web ? shown : FileUrl(shown));
+    QCOMPARE(found.shown, shown);
 }
 
 void HomePageTest::fileUrlIsPlainAscii_data() {

@@ -124,7 +124,8 @@ private slots:
     void letterCOnAButtonCloses();
     void altCClosesFromAnEditBox();
     void creditLineShowsAHandWhileHovered();
-    void creditLineOpensTheHomePageAndIgnoresFailure();
+    void creditLineOpensTheHomePageOrSaysWhichPage_data();
+    void creditLineOpensTheHomePageOrSaysWhichPage();
     void shippedSampleBringsTheNoticeWhereItsStampIsLocal_data();
     void shippedSampleBringsTheNoticeWhereItsStampIsLocal();
     void everyTextConvertsAndReadsBack_data();
@@ -601,18 +602,38 @@ void MainTest::creditLineShowsAHandWhileHovered() {
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 }
 
-void MainTest::creditLineOpensTheHomePageAndIgnoresFailure() {
+void MainTest::creditLineOpensTheHomePageOrSaysWhichPage_data() {
+    QTest::addColumn<bool>("desktopOpensIt");
+    QTest::newRow("opened") << true;
+    QTest::newRow("the desktop cannot open it") << false;
+}
+
+// The credit line hands the about page to the desktop; when the desktop cannot open it (no
+// opener installed), an error box says so and names the page's file, and the window goes on.
+void MainTest::creditLineOpensTheHomePageOrSaysWhichPage() {
+    QFETCH(bool, desktopOpensIt);
     std::vector<std::string> opened;
     SetOpenUrlHook([&](const std::string& url) {
         opened.push_back(url);
-        return false;  // the desktop could not open it
+        return desktopOpensIt;
     });
     QTest::mouseClick(Native(m_form->Label7), Qt::LeftButton, Qt::NoModifier, QPoint(10, 5));
     SetOpenUrlHook({});
     QCOMPARE(opened.size(), std::size_t{1});
-    QCOMPARE(QUrl(QString::fromStdString(opened[0])),
-             QUrl(QString::fromStdString(MakerHomePage())));
-    QCOMPARE(m_reports.size(), std::size_t{0});
+    const QUrl address(QString::fromStdString(opened[0]));
+    QVERIFY2(address.isLocalFile(), opened[0].c_str());
+    if (desktopOpensIt) {
+        QCOMPARE(m_reports.size(), std::size_t{0});
+    } else {
+        QCOMPARE(m_reports.size(), std::size_t{1});
+        const ShownDialog& box = m_reports[0].dialog;
+        QCOMPARE(box.kind, ShownDialog::Kind::Error);
+        QCOMPARE(QString::fromStdString(box.caption), QStringLiteral("ミツケタロウ"));
+        QCOMPARE(QString::fromStdString(box.text),
+                 QStringLiteral("作者ホームページを開けませんでした。\n"
+                                "ブラウザーで次のページを開いてください:\n") +
+                     address.toLocalFile());
+    }
     QVERIFY(m_form->Showing());
 }
 
