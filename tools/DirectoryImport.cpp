@@ -31,12 +31,6 @@ namespace {
 constexpr std::size_t MaxBanks = 10000;
 constexpr std::size_t MaxBranchesPerBank = 1000;
 
-std::string CodePointName(char32_t c) {
-    char name[16];
-    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
-    return name;
-}
-
 // 1234567 as "1,234,567", for sizes a person reads.
 std::string Grouped(std::uintmax_t value) {
     std::string digits = std::to_string(value);
