@@ -671,21 +671,9 @@ std::string DirectoryName(std::string_view kana) {
         throw ImportError("名前が空です");
     }
     std::string name = NormalizeKana(Utf8ToCp932(half));
-    // The search's own form covers six of the small kana; the other three are written large too.
+    // The search's own form writes six of the small kana large; the directory writes all nine so.
     for (char& byte : name) {
-        switch (static_cast<unsigned char>(byte)) {
-            case 0xA7:  // ｧ
-                byte = static_cast<char>(0xB1);
-                break;
-            case 0xA9:  // ｩ
-                byte = static_cast<char>(0xB3);
-                break;
-            case 0xAB:  // ｫ
-                byte = static_cast<char>(0xB5);
-                break;
-            default:
-                break;
-        }
+        byte = LargeKana(byte);
     }
     return name;
 }
