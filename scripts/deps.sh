@@ -15,7 +15,7 @@ packages=(
     fcitx5 fcitx5-mozc fcitx5-frontend-qt6
     clang-format-14 tzdata libxcb1-dev
     hyperfine time
-    g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 msitools zip unzip
+    g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 wixl zip unzip
     debhelper lintian fakeroot debootstrap
 )
 # The data refresh fetches with npm; a node from elsewhere may bring its own npm, which Debian's

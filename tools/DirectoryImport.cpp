@@ -57,6 +57,15 @@ std::string BranchWhere(const std::string& bank, const std::string& branch) {
     return "銀行 " + Abridged(bank) + " 支店 " + Abridged(branch);
 }
 
+// Feeds text to reader's events; throws ImportError naming origin when it is not JSON.
+void ParseJson(std::string_view text, const std::string& origin, json::json_sax_t& reader) {
+    try {
+        json::sax_parse(text.begin(), text.end(), &reader);
+    } catch (const json::exception& error) {
+        throw ImportError(origin + " が JSON として読めません: " + Abridged(error.what(), 200));
+    }
+}
+
 // Reads the JSON of a bank or branch list event by event, keeping only what the directory needs
 // (code and kana of each entry, a bank's branches). Nothing recurses, the nesting is limited to
 // MaxJsonDepth, and an entry that cannot be imported is noted as a problem and not kept, so the
@@ -72,14 +81,7 @@ public:
     }
 
     // Parses text; throws ImportError when it is not JSON or not a list.
-    void Parse(std::string_view text) {
-        try {
-            json::sax_parse(text.begin(), text.end(), this);
-        } catch (const json::exception& error) {
-            throw ImportError(m_origin +
-                              " が JSON として読めません: " + Abridged(error.what(), 200));
-        }
-    }
+    void Parse(std::string_view text) { ParseJson(text, m_origin, *this); }
 
     std::vector<SourceBank>& Banks() { return m_banks; }
     std::vector<SourceBranch>& Branches() { return m_fileBank.branches; }
@@ -373,14 +375,7 @@ class PackageReader final : public json::json_sax_t {
 public:
     explicit PackageReader(std::string origin) : m_origin(std::move(origin)) {}
 
-    void Parse(std::string_view text) {
-        try {
-            json::sax_parse(text.begin(), text.end(), this);
-        } catch (const json::exception& error) {
-            throw ImportError(m_origin +
-                              " が JSON として読めません: " + Abridged(error.what(), 200));
-        }
-    }
+    void Parse(std::string_view text) { ParseJson(text, m_origin, *this); }
 
     std::string name;
     std::string version;

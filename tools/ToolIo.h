@@ -35,9 +35,10 @@ public:
     ToolStreams& operator=(const ToolStreams&) = delete;
 
 private:
-    unsigned m_outputCodePage = 0;
-    unsigned long m_errorMode = 0;
-    bool m_errorModeSet = false;
+    // The console's settings to give back (Windows only).
+    [[maybe_unused]] unsigned m_outputCodePage = 0;
+    [[maybe_unused]] unsigned long m_errorMode = 0;
+    [[maybe_unused]] bool m_errorModeSet = false;
 };
 
 /// Lets standard output take writes of up to size bytes at once where it is a pipe and the

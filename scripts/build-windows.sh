@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Builds the Windows programs (MinGW-w64, into build-win/) and packs them twice, into dist/:
+#   mitsuketarou-VERSION-win64.zip   the portable folder: unzip anywhere and run from there
+#   mitsuketarou-VERSION-win64.msi   the installer (Windows Installer, made with wixl)
+# Then tries both under Wine, in a Wine prefix of its own: the programs run from the unzipped
+# folder under a name in Japanese, and from the installed folder, which uninstalls cleanly.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/deps.sh
+jobs=${MITSUKETAROU_JOBS:-$(nproc)}
+version=$(sed -n 's/^project(Mitsuketarou VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+name=mitsuketarou-$version-win64
+dist=$PWD/dist
+
+cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/MinGW-w64.cmake \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMITSUKETAROU_WERROR=ON
+cmake --build build-win -j "$jobs"
+
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+cmake --install build-win --prefix "$stage/$name" --strip
+window=no
+[ -f "$stage/$name/mitsuketarou.exe" ] && window=yes
+license=no
+[ -f "$stage/$name/LICENSE.txt" ] && license=yes
+
+# The shipped sample is known by its last-write time, 09:00 Japan time. A zip keeps a local
+# wall-clock time (made here in Japan's zone) beside the exact time, and the installer's cabinet
+# the file's time; either way a machine in Japan sees 09:00.
+sample_time=$(sed -n 's/^set(MITSUKETAROU_SAMPLE_TIME "\(.*\)")/\1/p' CMakeLists.txt)
+touch -m -d "$sample_time +0900" "$stage/$name/BankData.csv"
+
+mkdir -p "$dist"
+rm -f "$dist/$name.zip" "$dist/$name.msi"
+(cd "$stage" && TZ=Asia/Tokyo zip -q -r -9 "$dist/$name.zip" "$name")
+# wixl takes its sources relative to the folder it runs in.
+(cd "$stage" && TZ=Asia/Tokyo wixl -a x64 -D Version="$version" -D SourceDir="$name" \
+    -D WindowProgram=$window -D ProgramLicense=$license \
+    -o "$dist/$name.msi" "$OLDPWD/cmake/Mitsuketarou.wxs")
+
+rm -rf "$stage"
+trap - EXIT
+
+echo "== Trying the packages under Wine =="
+# shellcheck source=scripts/wine-prefix.sh
+source scripts/wine-prefix.sh
+check() {
+    local folder=$1
+    local rows
+    rows=$(wine "$folder\\mitsuketarou-search.exe" --branch-name shinjuku </dev/null | wc -l)
+    [ "$rows" -gt 0 ] || { echo "no rows from $folder" >&2; exit 1; }
+    TZ=Asia/Tokyo wine "$folder\\mitsuketarou-search.exe" --version </dev/null | grep -q '同梱の見本' ||
+        { echo "$folder: BankData.csv does not carry the sample's stamp" >&2; exit 1; }
+    echo "$folder: $rows rows for shinjuku, the sample's stamp kept"
+}
+unzipped="$WINEPREFIX/drive_c/ミツケタロウ テスト"
+mkdir -p "$unzipped"
+TZ=Asia/Tokyo unzip -q "$dist/$name.zip" -d "$unzipped"
+check "C:\\ミツケタロウ テスト\\$name"
+wine msiexec /i "$dist/$name.msi" /qn </dev/null
+check "C:\\Program Files\\Mitsuketarou"
+wine msiexec /x "$dist/$name.msi" /qn </dev/null
+if [ -e "$WINEPREFIX/drive_c/Program Files/Mitsuketarou" ]; then
+    echo "the uninstall left C:\\Program Files\\Mitsuketarou behind" >&2
+    exit 1
+fi
+
+ls -l "$dist/$name.zip" "$dist/$name.msi"
