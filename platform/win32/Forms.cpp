@@ -149,6 +149,14 @@ bool PreTranslate(const MSG& message) {
     }
 }
 
+// Hands one message on: the keys the form takes first, the rest to its window.
+void Deliver(const MSG& message) {
+    if (!PreTranslate(message)) {
+        ::TranslateMessage(&message);
+        ::DispatchMessageW(&message);
+    }
+}
+
 void RunLoop() {
     for (;;) {
         MSG message{};
@@ -160,10 +168,7 @@ void RunLoop() {
         if (message.message == WM_QUIT) {
             break;
         }
-        if (!PreTranslate(message)) {
-            ::TranslateMessage(&message);
-            ::DispatchMessageW(&message);
-        }
+        Deliver(message);
     }
 }
 
@@ -384,6 +389,18 @@ void SetWindowIcons(HWND window) {
 }  // namespace
 
 const wchar_t* const FormClassName = L"MitsuketarouForm";
+
+bool ProcessMessages() {
+    MSG message{};
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            return false;
+        }
+        Deliver(message);
+    }
+    Idle();
+    return true;
+}
 
 // The screen's cursor.
 

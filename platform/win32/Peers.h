@@ -104,6 +104,10 @@ void FocusWindow(HWND window, bool fromKeyboard);
 /// The tooltip window of a form, which shows its controls' hints; made when first needed.
 HWND TooltipOf(TForm* form);
 
+/// Handles every message queued, as the message loop does, and then what the loop does once the
+/// queue is empty; false when a WM_QUIT came (it is used up).
+bool ProcessMessages();
+
 /// The window class of every form.
 extern const wchar_t* const FormClassName;
 

@@ -2,8 +2,8 @@
 # Drives the Windows program under Wine in a real X server, from a folder named in Japanese, with
 # a Wine prefix of its own: the captions, the Enter walk through the boxes, a search by bank code
 # and one by a branch name typed in romaji with their counts, ten searches whose counts must equal
-# the reference tool's, the credit line, an error box for a bad line, and the closing notice with
-# the shipped sample in place. WindowProbe (a Windows program beside it) reads the window's
+# the reference tool's, the credit line, an error box for a bad line and one for a file another
+# program holds open for writing, and the closing notice with the shipped sample in place. WindowProbe (a Windows program beside it) reads the window's
 # controls as a screen reader would; xdotool types and clicks as a user does.
 # Usage: Win32WindowE2e.sh PROGRAM PROBE SAMPLE_DATA ABOUT_PAGE SCREENSHOT_DIR REFERENCE_SEARCH...
 # REFERENCE_SEARCH is the command (and its first arguments) that prints one line per row found,
@@ -211,9 +211,23 @@ xdotool key Return
 probe gone 'ミツケタロウ' 10 >/dev/null || fail "Enter did not close the error box"
 wait_focus 204,2 || fail "after the error box the focus is on $(focus_at), not the clear button"
 
+# Another program holding the file open for writing: the search fails with a sharing violation.
+cp -p "$sample" "$folder/BankData.csv"
+probe hold "Z:$folder/BankData.csv" >/dev/null || fail "could not open BankData.csv for writing"
+xdotool mousemove --window "$wid" 173 16 click 1
+probe wait 'ミツケタロウ' 10 >/dev/null || fail "no error box while another program writes the file"
+box=$(probe dump 'ミツケタロウ')
+grep -qF 'I/O エラー (32)' <<<"$box" || fail "the error box reads: $box"
+grep -qF 'I/O エラー (32).' <<<"$box" && fail "the message ending in \")\" got a full stop: $box"
+box_id=$(timeout 10 xdotool search --sync --onlyvisible --name '^ミツケタロウ$' | head -n 1)
+xdotool windowfocus --sync "$box_id"
+xdotool key Return
+probe gone 'ミツケタロウ' 10 >/dev/null || fail "Enter did not close the error box"
+probe release "Z:$folder/BankData.csv" >/dev/null || fail "could not close the writer's handle"
+[ "$(count_text)" = "0 件" ] || fail "the count after the refused read is $(count_text)"
+
 # The shipped sample in place, with its stamp: C on the clear button closes the window and
 # brings the closing notice.
-cp -p "$sample" "$folder/BankData.csv"
 xdotool windowfocus --sync "$wid"
 xdotool key c
 probe wait '情報' 10 >/dev/null || fail "no closing notice with the sample in place"

@@ -4,6 +4,10 @@
 // Usage:
 //   WindowProbe wait CAPTION [SECONDS]   exit 0 once a shown window has that caption, else 1
 //   WindowProbe gone CAPTION [SECONDS]   exit 0 once no shown window has that caption, else 1
+//   WindowProbe hold PATH                opens the file at PATH for writing (others may read and
+//                                        write it) and keeps it open: another Windows program
+//                                        writing it (serve only)
+//   WindowProbe release PATH             closes it again (serve only)
 //   WindowProbe serve                    the commands above, one a line on standard input
 //                                        (UTF-8, the arguments separated by TABs), each
 //                                        answered by its output and a line "end STATUS"
@@ -21,6 +25,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cwchar>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -157,7 +162,9 @@ int WaitUntil(Check check, double seconds) {
 
 int Run(const std::vector<std::wstring>& args) {
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: WindowProbe wait|gone|dump CAPTION [SECONDS] | serve\n");
+        std::fprintf(
+            stderr,
+            "usage: WindowProbe wait|gone|dump CAPTION [SECONDS] | hold|release PATH | serve\n");
         return 2;
     }
     const std::wstring& command = args[0];
@@ -172,6 +179,26 @@ int Run(const std::vector<std::wstring>& args) {
     if (command == L"dump") {
         const HWND window = FindShown(caption);
         return window ? Dump(window) : 1;
+    }
+    static std::map<std::wstring, HANDLE> held;
+    if (command == L"hold") {
+        const HANDLE file =
+            ::CreateFileW(caption.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            return 1;
+        }
+        held[caption] = file;
+        return 0;
+    }
+    if (command == L"release") {
+        const auto found = held.find(caption);
+        if (found == held.end()) {
+            return 1;
+        }
+        ::CloseHandle(found->second);
+        held.erase(found);
+        return 0;
     }
     std::fprintf(stderr, "WindowProbe: unknown command %s\n", Utf8(command).c_str());
     return 2;

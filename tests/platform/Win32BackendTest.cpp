@@ -1,0 +1,421 @@
+// The Win32 backend under Wine, on the program's real window: keys as the message loop routes them
+// (Enter, Tab, the focus characters, the accelerator, the arrows on a button), the input-method
+// modes, the name and code boxes' typing and pasting, the grid's rows and copy, the boxes' seams
+// and the desktop calls. Keys are posted to the focused control as the system would queue them;
+// the backend's own loop hands them on.
+
+// The system's headers first, as the backend has them.
+#include "platform/win32/SystemApi.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/Dialogs.h"
+#include "platform/Seams.h"
+#include "platform/WinApi.h"
+#include "platform/win32/Peers.h"
+#include "platform/win32/WideText.h"
+#include "search/FileTime.h"
+#include "tests/common/TempDir.h"
+#include "text/Cp932.h"
+#include "window/Main.h"
+#include "window/Texts.h"
+
+namespace {
+
+std::string Sjis(std::string_view utf8) {
+    return Utf8ToCp932(utf8);
+}
+
+// The modifier keys held while a key is posted, as the thread's keyboard state.
+void Hold(bool shift, bool control) {
+    BYTE keys[256] = {};
+    ::GetKeyboardState(keys);
+    keys[VK_SHIFT] = shift ? 0x80 : 0;
+    keys[VK_CONTROL] = control ? 0x80 : 0;
+    keys[VK_MENU] = 0;
+    ::SetKeyboardState(keys);
+}
+
+void Settle() {
+    for (int round = 0; round < 5; ++round) {
+        ProcessMessages();
+    }
+}
+
+// A key pressed in the focused control: down, and up, as the keyboard queues them.
+void PressKey(UINT key, bool shift = false, bool control = false) {
+    Hold(shift, control);
+    const HWND focus = ::GetFocus();
+    ::PostMessageW(focus, WM_KEYDOWN, key, 1);
+    Settle();
+    ::PostMessageW(::GetFocus(), WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
+    Settle();
+    Hold(false, false);
+}
+
+// Characters typed into the focused control.
+void Type(std::wstring_view text) {
+    for (const wchar_t c : text) {
+        ::PostMessageW(::GetFocus(), WM_CHAR, c, 1);
+        Settle();
+    }
+}
+
+class Win32Window : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetDialogHook([this](const ShownDialog& dialog) { m_dialogs.push_back(dialog); });
+        SetBeepHook([this] { ++m_beeps; });
+        m_application.Initialize();
+        PrepareTexts();
+        m_application.SetTitle(ApplicationTitle);
+        m_form = new TMainForm();
+        m_form->Show();
+        ::SetForegroundWindow(m_form->Handle());
+        Settle();
+    }
+    void TearDown() override {
+        delete m_form;
+        SetDialogHook({});
+        SetBeepHook({});
+    }
+
+    TControl* Focused() const { return ControlOfWindow(::GetFocus()); }
+    void Focus(TControl* control) {
+        control->SetFocus();
+        Settle();
+    }
+
+    TApplication m_application;
+    TMainForm* m_form = nullptr;
+    std::vector<ShownDialog> m_dialogs;
+    int m_beeps = 0;
+};
+
+TEST_F(Win32Window, FocusStartsInTheBankCodeBox) {
+    EXPECT_EQ(Focused(), m_form->Edit1);
+}
+
+TEST_F(Win32Window, FocusCharactersMoveAndAreNotTyped) {
+    struct Case {
+        const char* name;
+        TControl* from;
+        wchar_t character;
+        TControl* to;
+    };
+    const Case cases[] = {
+        {"Enter on", m_form->Edit1, L'\r', m_form->Edit2},
+        {"Enter to the search button", m_form->Edit4, L'\r', m_form->BitBtn2},
+        {"apostrophe on", m_form->Edit2, L'\'', m_form->Edit3},
+        {"parenthesis on", m_form->Edit3, L'(', m_form->Edit4},
+        {"percent back, round the end", m_form->Edit1, L'%', m_form->BitBtn2},
+        {"ampersand back", m_form->Edit3, L'&', m_form->Edit2},
+        {"Shift+Enter's character on the search button", m_form->BitBtn2, L'\r', m_form->Edit1},
+        {"percent on the search button", m_form->BitBtn2, L'%', m_form->Edit4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Focus(c.from);
+        Type(std::wstring(1, c.character));
+        EXPECT_EQ(Focused(), c.to);
+    }
+    for (TEdit* edit : {m_form->Edit1, m_form->Edit2, m_form->Edit3, m_form->Edit4}) {
+        EXPECT_EQ(edit->Text(), "");
+    }
+}
+
+TEST_F(Win32Window, KeysOnTheFormAndItsButtons) {
+    struct Case {
+        const char* name;
+        TControl* from;
+        UINT key;
+        bool shift;
+        TControl* to;
+    };
+    const Case cases[] = {
+        {"Tab leaves out the clear and close buttons and the grid", m_form->BitBtn2, VK_TAB, false,
+         m_form->Edit1},
+        {"Shift+Tab round the start", m_form->Edit1, VK_TAB, true, m_form->BitBtn2},
+        {"Right on a button counts every control", m_form->BitBtn2, VK_RIGHT, false,
+         m_form->BitBtn3},
+        {"Down as Right", m_form->BitBtn1, VK_DOWN, false, m_form->StringGrid1},
+        {"Left on a button", m_form->BitBtn2, VK_LEFT, false, m_form->Edit4},
+        {"Shift+Enter on the search button moves on", m_form->BitBtn2, VK_RETURN, true,
+         m_form->Edit1},
+        {"arrows in a box move the caret only", m_form->Edit2, VK_RIGHT, false, m_form->Edit2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Focus(c.from);
+        PressKey(c.key, c.shift);
+        EXPECT_EQ(Focused(), c.to);
+    }
+    EXPECT_TRUE(m_dialogs.empty()) << "no key above searched";
+}
+
+TEST_F(Win32Window, EnterPressesTheFocusedButton) {
+    // No data file beside the test: the search fails, and its error box says so.
+    Focus(m_form->BitBtn2);
+    PressKey(VK_RETURN);
+    ASSERT_EQ(m_dialogs.size(), 1u);
+    EXPECT_EQ(m_dialogs[0].kind, ShownDialog::Kind::Error);
+    EXPECT_EQ(m_dialogs[0].caption, "ミツケタロウ");
+    EXPECT_EQ(m_dialogs[0].text, "ファイルが見つかりません.");
+    EXPECT_EQ(Focused(), m_form->BitBtn3);
+    EXPECT_EQ(m_form->Label8->Caption(), Sjis("0 件"));
+    // Enter again, on the clear button: the focus goes back to the first box.
+    PressKey(VK_RETURN);
+    EXPECT_EQ(Focused(), m_form->Edit1);
+    EXPECT_EQ(m_dialogs.size(), 1u);
+}
+
+TEST_F(Win32Window, TheAcceleratorClosesFromAButtonOrWithAlt) {
+    Focus(m_form->Edit1);
+    Type(L"c");
+    EXPECT_EQ(m_form->Edit1->Text(), "c") << "in a box c is text";
+    EXPECT_TRUE(m_form->Showing());
+    ::PostMessageW(::GetFocus(), WM_SYSCHAR, L'c', 1 << 29);
+    Settle();
+    EXPECT_FALSE(m_form->Showing()) << "Alt+C closes from a box";
+    m_form->Show();
+    Focus(m_form->BitBtn2);
+    Type(L"C");
+    EXPECT_FALSE(m_form->Showing()) << "C on a button closes";
+}
+
+TEST_F(Win32Window, InputMethodModes) {
+    struct Case {
+        TEdit* edit;
+        bool open;
+    };
+    for (const Case& c : {Case{m_form->Edit1, false}, Case{m_form->Edit2, true},
+                          Case{m_form->Edit3, false}, Case{m_form->Edit4, true}}) {
+        Focus(c.edit);
+        const HWND window = WindowOf(c.edit);
+        const HIMC context = ::ImmGetContext(window);
+        ASSERT_NE(context, nullptr);
+        EXPECT_EQ(::ImmGetOpenStatus(context) != FALSE, c.open);
+        if (c.open) {
+            DWORD conversion = 0, sentence = 0;
+            ASSERT_TRUE(::ImmGetConversionStatus(context, &conversion, &sentence));
+            EXPECT_EQ(conversion & (IME_CMODE_NATIVE | IME_CMODE_KATAKANA | IME_CMODE_FULLSHAPE),
+                      static_cast<DWORD>(IME_CMODE_NATIVE | IME_CMODE_KATAKANA))
+                << "half-width katakana";
+        }
+        ::ImmReleaseContext(window, context);
+    }
+}
+
+TEST_F(Win32Window, NameBoxesTakeRomajiAndCodeBoxesDigits) {
+    struct Case {
+        const char* name;
+        TEdit* TMainForm::*edit;
+        std::wstring typed;
+        const char* text;  // UTF-8
+        int beeps;
+    };
+    const Case cases[] = {
+        {"romaji resolves as it is typed", &TMainForm::Edit4, L"shinjuku", "ｼﾝｼﾞｭｸ", 0},
+        {"a pending letter resolves as typed", &TMainForm::Edit4, L"shinjuk", "ｼﾝｼﾞｭk", 0},
+        {"a trailing n resolves", &TMainForm::Edit2, L"honten", "ﾎﾝﾃﾝ", 0},
+        {"backspace takes back a pending letter", &TMainForm::Edit2, L"sh\bho", "ｼｮ", 0},
+        {"backspace with none pending takes a character", &TMainForm::Edit2, L"ko\b", "", 0},
+        {"hiragana becomes half-width", &TMainForm::Edit2, L"みずほ", "ﾐｽﾞﾎ", 0},
+        {"capitals stay Latin", &TMainForm::Edit2, L"JR", "JR", 0},
+        {"full-width digits in a code box", &TMainForm::Edit1, L"０００５", "0005", 0},
+        {"a character CP932 cannot hold", &TMainForm::Edit3, L"1\u20ac2", "12", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TEdit* edit = m_form->*c.edit;
+        edit->SetText({});
+        Focus(edit);
+        const int beeps = m_beeps;
+        Type(c.typed);
+        EXPECT_EQ(edit->Text(), Sjis(c.text));
+        EXPECT_EQ(m_beeps - beeps, c.beeps);
+    }
+}
+
+void PutOnClipboard(const std::wstring& text) {
+    ASSERT_TRUE(::OpenClipboard(nullptr));
+    ::EmptyClipboard();
+    const HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+    std::memcpy(::GlobalLock(memory), text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+    ::GlobalUnlock(memory);
+    ::SetClipboardData(CF_UNICODETEXT, memory);
+    ::CloseClipboard();
+}
+
+std::wstring ClipboardText() {
+    std::wstring text;
+    if (::OpenClipboard(nullptr)) {
+        if (const HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
+            text = static_cast<const wchar_t*>(::GlobalLock(data));
+            ::GlobalUnlock(data);
+        }
+        ::CloseClipboard();
+    }
+    return text;
+}
+
+TEST_F(Win32Window, PastesTakeTheirFirstLine) {
+    struct Case {
+        const char* name;
+        TEdit* TMainForm::*edit;
+        std::wstring clipboard;
+        const char* text;
+        int beeps;
+    };
+    const Case cases[] = {
+        {"trimmed, kana made half-width", &TMainForm::Edit2, L"  ミズホ\t", "ﾐｽﾞﾎ", 0},
+        {"a second line is left out, with a beep", &TMainForm::Edit4, L"ﾎﾝﾃﾝ\r\nｼﾃﾝ", "ﾎﾝﾃﾝ", 1},
+        {"a code as its digits", &TMainForm::Edit3, L" ００１ ", "001", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TEdit* edit = m_form->*c.edit;
+        edit->SetText({});
+        Focus(edit);
+        PutOnClipboard(c.clipboard);
+        const int beeps = m_beeps;
+        ::SendMessageW(WindowOf(edit), WM_PASTE, 0, 0);
+        EXPECT_EQ(edit->Text(), Sjis(c.text));
+        EXPECT_EQ(m_beeps - beeps, c.beeps);
+    }
+}
+
+TEST_F(Win32Window, GridRowsSelectionAndCopy) {
+    TStringGrid* grid = m_form->StringGrid1;
+    const HWND list = WindowOf(grid);
+    grid->SetRowCells(0, {"0001", Sjis("ﾐｽﾞﾎ"), "001", Sjis("ﾄｳｷﾖｳｴｲｷﾞﾖｳﾌﾞ"), Sjis("みずほ"),
+                          Sjis("東京営業部")});
+    grid->SetRowCells(1, {"0005", Sjis("ﾐﾂﾋﾞｼﾕ-ｴﾌｼﾞｴｲ"), "001", Sjis("ﾎﾝﾃﾝ")});
+    grid->SetRowCells(2, {"0009", Sjis("ﾐﾂｲｽﾐﾄﾓ"), "002", Sjis("ｼﾝｼﾞﾕｸ")});
+    grid->SetRowCount(3);
+    Settle();
+    EXPECT_EQ(ListView_GetItemCount(list), 3);
+    RECT row{};
+    ASSERT_TRUE(ListView_GetItemRect(list, 0, &row, LVIR_BOUNDS));
+    EXPECT_EQ(row.bottom - row.top, 21) << "20 pixels and the line below";
+    for (int col = 0; col < 4; ++col) {
+        EXPECT_EQ(grid->ColWidths(col), (col % 2 == 0) ? 40 : 103);
+    }
+    // The list view's texts are the grid's, for whoever reads it.
+    wchar_t cell[64] = {};
+    ListView_GetItemText(list, 1, 3, cell, 64);
+    EXPECT_EQ(std::wstring(cell), L"ﾎﾝﾃﾝ");
+
+    ListView_SetItemState(list, 0, LVIS_SELECTED, LVIS_SELECTED);
+    ListView_SetItemState(list, 2, LVIS_SELECTED, LVIS_SELECTED);
+    Focus(grid);
+    PutOnClipboard(L"untouched");
+    PressKey('C', false, true);
+    EXPECT_EQ(
+        ClipboardText(),
+        L"0001\tﾐｽﾞﾎ\t001\tﾄｳｷﾖｳｴｲｷﾞﾖｳﾌﾞ\tみずほ\t東京営業部\r\n0009\tﾐﾂｲｽﾐﾄﾓ\t002\tｼﾝｼﾞﾕｸ\r\n");
+
+    PressKey('A', false, true);
+    EXPECT_EQ(ListView_GetSelectedCount(list), 3u);
+    // A new set of rows drops the selection, which would lie over other rows now.
+    grid->SetRowCount(2);
+    EXPECT_EQ(ListView_GetSelectedCount(list), 0u);
+    EXPECT_EQ(ListView_GetItemCount(list), 2);
+    PutOnClipboard(L"untouched");
+    PressKey('C', false, true);
+    EXPECT_EQ(ClipboardText(), L"untouched") << "nothing selected, nothing copied";
+}
+
+TEST_F(Win32Window, TheScreenCursorHoldsForEveryControl) {
+    Screen->SetCursor(crHourGlass);
+    EXPECT_EQ(::GetCursor(), ::LoadCursorW(nullptr, IDC_WAIT));
+    Screen->SetCursor(crHandPoint);
+    ::SetCursor(nullptr);
+    const HWND edit = WindowOf(m_form->Edit1);
+    EXPECT_TRUE(::SendMessageW(edit, WM_SETCURSOR, reinterpret_cast<WPARAM>(edit),
+                               MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)));
+    EXPECT_EQ(::GetCursor(), ::LoadCursorW(nullptr, IDC_HAND));
+    Screen->SetCursor(crDefault);
+    EXPECT_FALSE(::SendMessageW(m_form->Handle(), WM_SETCURSOR,
+                                reinterpret_cast<WPARAM>(m_form->Handle()),
+                                MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)))
+        << "the window's own cursor again";
+}
+
+TEST_F(Win32Window, BoxesGoThroughTheirSeam) {
+    m_application.ShowException(std::runtime_error(Sjis("'1a' は整数ではありません")));
+    MessageDlg(Sjis("このデータは実際には使用できませんのでご注意ください。"), mtInformation, mbOK,
+               0);
+    ASSERT_EQ(m_dialogs.size(), 2u);
+    EXPECT_EQ(m_dialogs[0].kind, ShownDialog::Kind::Error);
+    EXPECT_EQ(m_dialogs[0].caption, "ミツケタロウ");
+    EXPECT_EQ(m_dialogs[0].text, "'1a' は整数ではありません.");
+    EXPECT_EQ(m_dialogs[1].kind, ShownDialog::Kind::Information);
+    EXPECT_EQ(m_dialogs[1].caption, "情報");
+    EXPECT_EQ(m_dialogs[1].text, "このデータは実際には使用できませんのでご注意ください。");
+}
+
+TEST(Win32Desktop, ShellOpensOnlyAFileWithTheVerbOpen) {
+    std::vector<std::string> opened;
+    SetOpenUrlHook([&](const std::string& address) {
+        opened.push_back(address);
+        return true;
+    });
+    struct Case {
+        const char* operation;
+        const char* file;
+        const char* parameters;
+        const char* directory;
+        bool taken;
+    };
+    const std::string path = "C:\\ミツケタロウ\\about.html";
+    const Case cases[] = {
+        {"Open", path.c_str(), nullptr, nullptr, true},
+        {"Open", path.c_str(), "", "", true},
+        {"open", path.c_str(), nullptr, nullptr, false},
+        {"Open", path.c_str(), "--flag", nullptr, false},
+        {"Open", path.c_str(), nullptr, "C:\\", false},
+        {"Open", "", nullptr, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.operation) + " " + c.file);
+        opened.clear();
+        EXPECT_EQ(ShellSucceeded(ShellExecuteA(nullptr, c.operation, c.file, c.parameters,
+                                               c.directory, SW_SHOWNORMAL)),
+                  c.taken);
+        EXPECT_EQ(opened, c.taken ? std::vector<std::string>{path} : std::vector<std::string>{});
+    }
+    SetOpenUrlHook({});
+    EXPECT_FALSE(PostMessageA(nullptr, WM_NEXTDLGCTL, 0, 0));
+    EXPECT_FALSE(PostMessageA(::GetDesktopWindow(), WM_NEXTDLGCTL, 0, 1)) << "lParam 0 only";
+    EXPECT_FALSE(PostMessageA(::GetDesktopWindow(), WM_CLOSE, 0, 0)) << "WM_NEXTDLGCTL only";
+}
+
+TEST(Win32Desktop, FileAgeIsTheLastWriteTimeInLocalTime) {
+    TempDir folder;
+    const std::string file = folder.Write("日本語のフォルダー.csv", "0001,x,001,y\r\n");
+    // A local wall-clock time, turned into the file's time as the system keeps it (UTC).
+    const SYSTEMTIME local{2026, 12, 2, 1, 9, 30, 44, 0};
+    SYSTEMTIME utc{};
+    ASSERT_TRUE(::TzSpecificLocalTimeToSystemTime(nullptr, &local, &utc));
+    FILETIME when{};
+    ASSERT_TRUE(::SystemTimeToFileTime(&utc, &when));
+    const HANDLE handle =
+        ::CreateFileW(WideFromUtf8(file).c_str(), FILE_WRITE_ATTRIBUTES,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(::SetFileTime(handle, nullptr, nullptr, &when));
+    ::CloseHandle(handle);
+    EXPECT_EQ(FileAge(file), PackDateTime({2026, 12, 1, 9, 30, 44}));
+    EXPECT_EQ(FileAge(folder.Path()), -1) << "a folder";
+    EXPECT_EQ(FileAge(folder.File("missing.csv")), -1);
+}
+
+}  // namespace

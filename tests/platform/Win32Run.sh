@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Runs a Windows test program under Wine with an X server and a Wine prefix of its own: Wine makes
+# no windows without a display, nor in a prefix whose desktop started without one. The windows
+# are left unmanaged: with no window manager on the display, Wine would wait 2 s for one at every
+# window hidden.
+# Usage: Win32Run.sh COMMAND...
+set -euo pipefail
+here=$(dirname "${BASH_SOURCE[0]}")
+source "$here/../e2e/Common.sh"
+source "$here/../e2e/Wine.sh"
+scratch_dir work
+start_xvfb "$work"
+wine_prefix "$work/prefix"
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+"$@"
