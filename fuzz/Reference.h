@@ -130,8 +130,8 @@ inline std::string Padded(std::int32_t value, int digits) {
 }
 
 /// The conversion failure's message for text (CP932): text is named by its longest start of at
-/// most 64 characters that decodes to a start of what the whole text decodes to, with "…" after
-/// it when that is not all of it.
+/// most 64 characters, without a line feed, that decodes to a start of what the whole text decodes
+/// to, with "…" after it when that is not all of it, and the "…" still reads as "…".
 inline std::string NotAnInteger(std::string_view text) {
     const auto characters = [](std::string_view utf8) {
         std::size_t count = 0;
@@ -143,8 +143,12 @@ inline std::string NotAnInteger(std::string_view text) {
     const std::string whole = Cp932ToUtf8(text);
     std::size_t length = std::min<std::size_t>(text.size(), 2 * 64);
     for (;; --length) {
-        const std::string start = Cp932ToUtf8(text.substr(0, length));
-        if (characters(start) <= 64 && whole.starts_with(start)) {
+        const std::string_view candidate = text.substr(0, length);
+        const std::string start = Cp932ToUtf8(candidate);
+        const bool cut = length < text.size();
+        if (characters(start) <= 64 && whole.starts_with(start) &&
+            candidate.find('\n') == std::string_view::npos &&
+            (!cut || Cp932ToUtf8(std::string(candidate) + "\x81\x63") == start + "\u2026")) {
             break;
         }
     }

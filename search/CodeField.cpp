@@ -96,11 +96,30 @@ int ConvertCodeField(std::string_view text) {
     static const std::string NotInteger = Utf8ToCp932("' は整数ではありません");
     static const std::string Ellipsis = Utf8ToCp932("…");
     // A field can be a whole file of one line (megabytes): the message names as much of it as a
-    // reader takes in, so the error box opens at once and fits the screen.
-    const std::string_view shown = Cp932Prefix(text, ShownFieldLength);
+    // reader takes in, so the error box opens at once and fits the screen. That is its first line
+    // too: a field of line feeds (a file with LF line ends) would make a box of 64 lines, taller
+    // than a screen. A line feed is never a trail byte, so the cut falls between characters.
+    std::string_view shown = Cp932Prefix(text, ShownFieldLength);
+    shown = shown.substr(0, shown.find('\n'));
+    const bool cut = shown.size() < text.size();
+    if (cut && !shown.empty() && IsCp932LeadByte(static_cast<unsigned char>(shown.back()))) {
+        // A lead byte that ends the named part without its trail would take the first byte of
+        // "…" as its trail and show as another character: it is left out with the rest.
+        std::size_t lastStart = 0;
+        for (std::size_t n = 1;; ++n) {
+            const std::size_t size = Cp932Prefix(shown, n).size();
+            if (size == shown.size()) {
+                break;
+            }
+            lastStart = size;
+        }
+        if (lastStart + 1 == shown.size()) {
+            shown.remove_suffix(1);
+        }
+    }
     std::string message = "'";
     message += shown;
-    if (shown.size() < text.size()) {
+    if (cut) {
         message += Ellipsis;
     }
     message += NotInteger;

@@ -7,8 +7,8 @@
 /// Converts a code field to a signed 32-bit integer: leading spaces, then "+"/"-" and decimal
 /// digits, or a hexadecimal number after "$", "x", "X", "0x" or "0X" (up to FFFFFFFF, wrapping to
 /// negative from 80000000), and nothing after the digits. Throws SearchError "'text'
-/// は整数ではありません", where a text longer than ShownFieldLength characters is cut to that many
-/// and followed by "…".
+/// は整数ではありません", where a text longer than ShownFieldLength characters, or one holding a
+/// line feed, is cut to that many or before its first line feed and followed by "…".
 int ConvertCodeField(std::string_view text);
 
 /// Characters of a bad field that its conversion failure names.

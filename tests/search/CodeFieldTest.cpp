@@ -78,7 +78,8 @@ TEST(ConvertCodeField, RejectsEverythingElseNamingTheField) {
     }
 }
 
-// A long field is named by its first 64 characters and "…", cut between characters.
+// A long field is named by its first 64 characters and "…", cut between characters, and a field
+// with a line feed by what comes before it.
 TEST(ConvertCodeField, NamesALongFieldByItsStart) {
     const std::string x63(63, 'x');
     struct Case {
@@ -93,9 +94,17 @@ TEST(ConvertCodeField, NamesALongFieldByItsStart) {
         {"double-byte characters count once", "xx" + x63.substr(3) + Sjis("漢字"),
          "xx" + x63.substr(3) + Sjis("漢字")},
         {"half-width kana count once", x63 + Sjis("ｱｲ"), x63 + Sjis("ｱ…")},
-        // 81 20 is no character: the lead byte is one undecodable character of its own.
-        {"a lead byte without its trail", x63 + "\x81 yy", x63 + "\x81" + Sjis("…")},
+        // 81 20 is no character: the lead byte is one undecodable character of its own, which
+        // would pair with the first byte of "…" (81 63), so it goes with the rest.
+        {"a lead byte without its trail", x63 + "\x81 yy", x63 + Sjis("…")},
+        {"a lead byte before a line feed", "00\x9D\n", "00" + Sjis("…")},
+        {"a lead byte whole in the middle", "0\x81 1", "0\x81 1"},
         {"ten megabytes of one line", std::string(10 << 20, 'x'), std::string(64, 'x') + Sjis("…")},
+        // A line feed ends the named part, so the message stays one line.
+        {"a line feed", "12\n34", "12" + Sjis("…")},
+        {"a line feed at the end", "0001\n", "0001" + Sjis("…")},
+        {"ten megabytes of line feeds", std::string(10 << 20, '\n'), Sjis("…")},
+        {"a tab stays", "00\t01", "00\t01"},
     };
     for (const auto& c : cases) {
         try {

@@ -352,47 +352,63 @@ void FaultTest::fileChangedDuringTheRead() {
     QCOMPARE(U(m_form->Label8->Caption()), expected[change]);
 }
 
-// The search tool's output saved as the directory: tab-separated fields and line feeds, so the
-// whole file of 10 MB is the bank code field of one line. The real error box (not the test seam)
-// opens within a second, names the field's start only, fits the screen and closes with Enter.
+// A file of 10 MB that is one line, the bank code field: the search tool's output saved as the
+// directory (tab-separated fields and line feeds, no CR), and a file of nothing but line feeds.
+// The real error box (not the test seam) opens within a second, names the field's start only,
+// fits the screen and closes with Enter.
 void FaultTest::oneLineOfTenMegabytesOpensTheBoxAtOnce() {
-    const std::string row = "0001\tﾐｽﾞﾎ\t001\tﾎﾝﾃﾝ\n";
-    std::string bytes;
-    while (bytes.size() < 10u << 20) {
-        bytes += row;
+    struct Case {
+        const char* name;
+        std::string row;  // repeated to 10 MB
+        QString opening;  // how the box's text starts
+    };
+    const Case cases[] = {
+        {"the tool's output", "0001\tﾐｽﾞﾎ\t001\tﾎﾝﾃﾝ\n", QStringLiteral("'0001\t")},
+        {"line feeds", "\n", QStringLiteral("'…'")},
+    };
+    for (const Case& c : cases) {
+        std::string bytes;
+        while (bytes.size() < 10u << 20) {
+            bytes += c.row;
+        }
+        WriteBytes(bytes);
+        bytes = {};
+        SetDialogHook({});
+        QElapsedTimer clock;
+        qint64 shownAfterMs = -1;
+        QString text;
+        QRect boxGeometry;
+        WhenBoxShown answer([&](QMessageBox* box) {
+            shownAfterMs = clock.elapsed();
+            text = box->text();
+            boxGeometry = box->frameGeometry();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        clock.start();
+        Search();
+        const qint64 totalMs = clock.elapsed();
+        InstallHook();
+        QVERIFY2(answer.Seen(), c.name);
+        QVERIFY2(shownAfterMs >= 0 && shownAfterMs < 1000,
+                 qPrintable(QStringLiteral("%1: the box came up after %2 ms")
+                                .arg(QString::fromUtf8(c.name))
+                                .arg(shownAfterMs)));
+        qInfo("%s: box shown %lld ms after the click, handler over after %lld ms", c.name,
+              shownAfterMs, totalMs);
+        // The field read as CP932, up to its first line break; the message keeps its form.
+        QVERIFY2(text.startsWith(c.opening), qPrintable(text));
+        QVERIFY2(text.endsWith(QStringLiteral("…' は整数ではありません.")), qPrintable(text));
+        QVERIFY2(text.size() <= 64 + 20, qPrintable(text));
+        QVERIFY2(!text.contains(QLatin1Char('\n')), qPrintable(text));
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY2(screen.contains(boxGeometry), qPrintable(QStringLiteral("%1: the box is %2 x %3")
+                                                              .arg(QString::fromUtf8(c.name))
+                                                              .arg(boxGeometry.width())
+                                                              .arg(boxGeometry.height())));
+        Native(m_form)->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Native(m_form)));
+        CheckReady();
     }
-    WriteBytes(bytes);
-    bytes = {};
-    SetDialogHook({});
-    QElapsedTimer clock;
-    qint64 shownAfterMs = -1;
-    QString text;
-    QRect boxGeometry;
-    WhenBoxShown answer([&](QMessageBox* box) {
-        shownAfterMs = clock.elapsed();
-        text = box->text();
-        boxGeometry = box->frameGeometry();
-        QTest::keyClick(box, Qt::Key_Return);
-    });
-    clock.start();
-    Search();
-    const qint64 totalMs = clock.elapsed();
-    InstallHook();
-    QVERIFY2(answer.Seen(), "no error box came up");
-    QVERIFY2(shownAfterMs >= 0 && shownAfterMs < 1000,
-             qPrintable(QStringLiteral("the box came up after %1 ms").arg(shownAfterMs)));
-    qInfo("box shown %lld ms after the click, handler over after %lld ms", shownAfterMs, totalMs);
-    // The field read as CP932 starts 0001 and a tab; the message keeps its form.
-    QVERIFY2(text.startsWith(QStringLiteral("'0001\t")), qPrintable(text));
-    QVERIFY2(text.endsWith(QStringLiteral("…' は整数ではありません.")), qPrintable(text));
-    QVERIFY2(text.size() <= 64 + 20, qPrintable(text));
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    QVERIFY2(screen.contains(boxGeometry), qPrintable(QStringLiteral("the box is %1 x %2")
-                                                          .arg(boxGeometry.width())
-                                                          .arg(boxGeometry.height())));
-    Native(m_form)->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(Native(m_form)));
-    CheckReady();
 }
 
 void FaultTest::longLineIsReadWhole() {
