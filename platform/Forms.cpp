@@ -5,6 +5,7 @@
 #include "platform/Controls.h"
 #include "platform/Dialogs.h"
 #include "text/Cp932.h"
+#include "text/ReportText.h"
 
 // What the application object and the form do the same way on every desktop; the backends
 // supply the rest.
