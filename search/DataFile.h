@@ -8,6 +8,16 @@
 /// The byte that divides a directory line into fields.
 inline constexpr char FieldSeparator = ',';
 
+/// The byte that ends a directory line; a line feed right after it belongs to the line end, and a
+/// lone one is data.
+inline constexpr char LineEnd = '\r';
+
+/// The line feed that may follow LineEnd.
+inline constexpr char LineFeed = '\n';
+
+/// The byte (Ctrl-Z) that ends the data: nothing after it is read.
+inline constexpr char DataEnd = '\x1A';
+
 /// Name of the directory file, looked for in the executable's folder.
 inline constexpr std::string_view DataFileName = "BankData.csv";
 

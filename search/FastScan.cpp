@@ -14,10 +14,6 @@
 
 namespace {
 
-constexpr char CarriageReturn = '\r';
-constexpr char LineFeed = '\n';
-constexpr char CtrlZ = '\x1A';
-
 // A byte buffer that grows with realloc, which moves large blocks by remapping pages instead of
 // copying them, so a very long line never needs its old and new copies side by side.
 class GrowingBuffer {
@@ -96,11 +92,11 @@ std::vector<std::string_view> TellingNeedles(const SearchConditions& conditions)
 }
 
 const char* FindCr(const char* begin, const char* end) {
-    return static_cast<const char*>(std::memchr(begin, CarriageReturn, end - begin));
+    return static_cast<const char*>(std::memchr(begin, LineEnd, end - begin));
 }
 
 const char* FindLastCr(const char* begin, const char* end) {
-    return FindLastByte(begin, end, CarriageReturn);
+    return FindLastByte(begin, end, LineEnd);
 }
 
 // The scan of the complete lines of one buffer: [begin, end) starts a line and ends with a CR.
@@ -224,7 +220,7 @@ void ScanMatchingLines(DataFile& file, const SearchConditions& conditions, std::
         length += count;
         bool atEnd = count == 0;
         bool dataEnded = false;
-        if (const void* ctrlZ = std::memchr(data + fresh, CtrlZ, count)) {
+        if (const void* ctrlZ = std::memchr(data + fresh, DataEnd, count)) {
             length = static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - data);
             atEnd = true;
             dataEnded = true;

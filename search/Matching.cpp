@@ -2,12 +2,14 @@
 
 #include "search/DataFile.h"
 #include "text/ByteSearch.h"
+#include "text/KanaWidth.h"
 
 namespace {
 
-// ｨｪｯｬｭｮｰ and what each becomes: ｲｴﾂﾔﾕﾖ-
-constexpr std::string_view KanaFrom = "\xA8\xAA\xAF\xAC\xAD\xAE\xB0";
-constexpr std::string_view KanaTo = "\xB2\xB4\xC2\xD4\xD5\xD6\x2D";
+// The small kana the search form writes large, ｨｪｬｭｮｯ (ｧ ｩ ｫ stay as typed), and the long-vowel
+// mark ｰ, which it writes as '-'.
+constexpr std::string_view SearchFormSmallKana = "\xA8\xAA\xAC\xAD\xAE\xAF";
+constexpr char LongVowelMark = '\xB0';
 
 bool FieldEquals(std::string_view line, int index, std::string_view condition) {
     return condition.empty() || ExtractField(line, FieldSeparator, index) == condition;
@@ -35,8 +37,10 @@ bool NameMatches(std::string_view line, int kanaIndex, std::string_view conditio
 std::string NormalizeKana(std::string_view text) {
     std::string result(text);
     for (char& c : result) {
-        if (const auto at = KanaFrom.find(c); at != std::string_view::npos) {
-            c = KanaTo[at];
+        if (c == LongVowelMark) {
+            c = '-';
+        } else if (SearchFormSmallKana.find(c) != std::string_view::npos) {
+            c = LargeKana(c);
         }
     }
     return result;

@@ -1,7 +1,6 @@
 #include "text/Cp932.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 #include "text/Cp932Tables.h"
@@ -60,10 +59,9 @@ std::string Utf8ToCp932(std::string_view utf8) {
         }
         const std::uint16_t bytes = codePoint < 0x10000 ? tables.encode[codePoint] : NoCp932;
         if (bytes == NoCp932) {
-            char name[16];
-            std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(codePoint));
             throw EncodingError(
-                std::string("the character ") + name + " cannot be written in CP932", codePoint);
+                "the character " + CodePointName(codePoint) + " cannot be written in CP932",
+                codePoint);
         }
         if (bytes > 0xFF) {
             out += static_cast<char>(bytes >> 8);
@@ -88,23 +86,4 @@ std::string_view Cp932Prefix(std::string_view cp932, std::size_t count) {
 
 bool Cp932Holds(char32_t c) {
     return c < 0x10000 && GetTables().encode[c] != NoCp932;
-}
-
-bool IsCp932LeadByte(unsigned char byte) {
-    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
-
-std::string WithFullStop(std::string_view cp932Message) {
-    std::string message(cp932Message);
-    std::size_t last = 0;
-    for (std::size_t i = 0; i < message.size();) {
-        last = i;
-        const bool pair =
-            IsCp932LeadByte(static_cast<unsigned char>(message[i])) && i + 1 < message.size();
-        i += pair ? 2 : 1;
-    }
-    if (!message.empty() && static_cast<unsigned char>(message[last]) > '.') {
-        message += '.';
-    }
-    return message;
 }

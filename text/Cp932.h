@@ -54,8 +54,6 @@ std::string_view Cp932Prefix(std::string_view cp932, std::size_t count);
 bool Cp932Holds(char32_t c);
 
 /// Whether byte starts a double-byte CP932 character (0x81–0x9F, 0xE0–0xFC).
-bool IsCp932LeadByte(unsigned char byte);
-
-/// The message of an error report: a full stop is added when the first byte of the message's last
-/// character is above ".", so a message ending in a double-byte character or a letter gets one.
-std::string WithFullStop(std::string_view cp932Message);
+constexpr bool IsCp932LeadByte(unsigned char byte) {
+    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}

@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "text/Cp932.h"
 #include "text/Cp932Tables.h"
 
 namespace {
@@ -32,10 +33,6 @@ constexpr Cp932Utf8Char Pack(char32_t codePoint) {
 }
 
 constexpr Cp932Utf8Char Replacement = Pack(0xFFFD);
-
-bool IsLeadByte(unsigned byte) {
-    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
 
 class Descriptor {
 public:
@@ -95,7 +92,7 @@ std::unique_ptr<Cp932TableSet> BuildTables() {
         tables->encode[index] = NoCp932;
     }
     for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
-        if (!IsLeadByte(lead)) {
+        if (!IsCp932LeadByte(static_cast<unsigned char>(lead))) {
             continue;
         }
         for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {

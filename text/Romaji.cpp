@@ -172,12 +172,13 @@ std::pair<std::string, std::string> Resolve(std::string_view typed, bool final) 
 // Replaces, in half-width text the conversion made, the three small kana the search form keeps
 // (ｧ ｩ ｫ) by the large ones the directory writes.
 std::string EnlargeSmallVowels(std::string text) {
-    // ｧ ｩ ｫ are EF BD A7/A9/AB; ｱ ｳ ｵ are EF BD B1/B3/B5.
+    // ｧ ｩ ｫ are EF BD A7/A9/AB: from U+FF61 to U+FF7F the last UTF-8 byte is the character's CP932
+    // byte, and their large forms ｱ ｳ ｵ (EF BD B1/B3/B5) lie there too.
     for (std::size_t i = 0; i + 2 < text.size(); ++i) {
         if (text[i] == '\xEF' && text[i + 1] == '\xBD') {
             const char last = text[i + 2];
             if (last == '\xA7' || last == '\xA9' || last == '\xAB') {
-                text[i + 2] = static_cast<char>(last + ('\xB1' - '\xA7'));
+                text[i + 2] = LargeKana(last);
             }
             i += 2;
         }

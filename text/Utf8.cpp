@@ -1,5 +1,7 @@
 #include "text/Utf8.h"
 
+#include <cstdio>
+
 char32_t NextCodePoint(std::string_view utf8, std::size_t& i) {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(utf8[k]); };
     const unsigned char first = byte(i);
@@ -39,4 +41,10 @@ char32_t NextCodePoint(std::string_view utf8, std::size_t& i) {
     }
     i += static_cast<std::size_t>(length);
     return value;
+}
+
+std::string CodePointName(char32_t c) {
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
+    return name;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 /// What NextCodePoint gives for bytes that are not well-formed UTF-8.
@@ -10,3 +11,6 @@ inline constexpr char32_t NotUtf8 = 0xFFFFFFFF;
 /// unchanged, when the bytes there are not well-formed UTF-8 (overlong forms, surrogates and
 /// values past U+10FFFF included).
 char32_t NextCodePoint(std::string_view utf8, std::size_t& i);
+
+/// A character's name as messages give it: "U+" and at least four hexadecimal digits (U+30A2).
+std::string CodePointName(char32_t c);

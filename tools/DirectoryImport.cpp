@@ -31,12 +31,6 @@ namespace {
 constexpr std::size_t MaxBanks = 10000;
 constexpr std::size_t MaxBranchesPerBank = 1000;
 
-std::string CodePointName(char32_t c) {
-    char name[16];
-    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
-    return name;
-}
-
 // 1234567 as "1,234,567", for sizes a person reads.
 std::string Grouped(std::uintmax_t value) {
     std::string digits = std::to_string(value);
@@ -501,15 +495,15 @@ std::string ReadIfPresent(const fs::path& path) {
 // The non-empty lines of a directory file by the search's rules: a line ends at CR (an LF right
 // after it belongs to the line end), a lone LF is data, and a Ctrl-Z ends the data.
 std::vector<std::string_view> DirectoryLines(std::string_view bytes) {
-    bytes = bytes.substr(0, bytes.find('\x1A'));
+    bytes = bytes.substr(0, bytes.find(DataEnd));
     std::vector<std::string_view> lines;
     while (!bytes.empty()) {
-        const std::size_t end = std::min(bytes.find('\r'), bytes.size());
+        const std::size_t end = std::min(bytes.find(LineEnd), bytes.size());
         if (end > 0) {
             lines.push_back(bytes.substr(0, end));
         }
         std::size_t next = end + 1;
-        if (next < bytes.size() && bytes[next] == '\n') {
+        if (next < bytes.size() && bytes[next] == LineFeed) {
             ++next;
         }
         bytes.remove_prefix(std::min(next, bytes.size()));
@@ -672,21 +666,9 @@ std::string DirectoryName(std::string_view kana) {
         throw ImportError("名前が空です");
     }
     std::string name = NormalizeKana(Utf8ToCp932(half));
-    // The search's own form covers six of the small kana; the other three are written large too.
+    // The search's own form writes six of the small kana large; the directory writes all nine so.
     for (char& byte : name) {
-        switch (static_cast<unsigned char>(byte)) {
-            case 0xA7:  // ｧ
-                byte = static_cast<char>(0xB1);
-                break;
-            case 0xA9:  // ｩ
-                byte = static_cast<char>(0xB3);
-                break;
-            case 0xAB:  // ｫ
-                byte = static_cast<char>(0xB5);
-                break;
-            default:
-                break;
-        }
+        byte = LargeKana(byte);
     }
     return name;
 }

@@ -19,6 +19,7 @@
 #include "search/SearchRun.h"
 #include "text/ConditionInput.h"
 #include "text/Cp932.h"
+#include "text/ReportText.h"
 #include "text/TerminalText.h"
 #include "text/Utf8.h"
 #include "tools/ToolIo.h"
@@ -166,12 +167,6 @@ int UsageError(const std::string& problem) {
     std::fputc('\n', stderr);
     std::fwrite(Usage.data(), 1, Usage.size(), stderr);
     return ExitUsage;
-}
-
-std::string CodePointName(char32_t c) {
-    char name[16];
-    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
-    return name;
 }
 
 // Writes a warning about an option's value to standard error; the search goes on.

@@ -1,4 +1,5 @@
 #include "text/Cp932.h"
+#include "text/ReportText.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,22 @@ TEST(Utf8ToCp932, NamesTheFirstCharacterItCannotHold) {
         } catch (const EncodingError& error) {
             EXPECT_EQ(error.CodePoint(), c.codePoint) << c.utf8;
         }
+    }
+}
+
+// The one name messages give a character, the encoder's among them.
+TEST(CodePointName, HasAtLeastFourHexDigits) {
+    const std::pair<char32_t, std::string_view> cases[] = {
+        {0x41, "U+0041"}, {0xD55C, "U+D55C"}, {0x1F600, "U+1F600"}, {0x10FFFF, "U+10FFFF"}};
+    for (const auto& [c, name] : cases) {
+        EXPECT_EQ(CodePointName(c), name);
+    }
+    try {
+        Utf8ToCp932("한");
+        ADD_FAILURE() << "no error";
+    } catch (const EncodingError& error) {
+        EXPECT_NE(std::string_view(error.what()).find("U+D55C"), std::string_view::npos)
+            << error.what();
     }
 }
 
