@@ -374,7 +374,19 @@ HICON IconFromXpm(const char* const* xpm, int size) {
             pixels[y * size + x] = found == palette.end() ? 0 : found->second;
         }
     }
-    const HBITMAP mask = ::CreateBitmap(size, size, 1, 1, nullptr);
+    // The mask marks the transparent pixels, for whoever draws the icon without its alpha: one
+    // bit a pixel, each row padded to 16 bits.
+    const int maskStride = (size + 15) / 16 * 2;
+    std::vector<BYTE> maskBits(static_cast<std::size_t>(maskStride * size), 0);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            if ((pixels[y * size + x] >> 24) == 0) {
+                maskBits[static_cast<std::size_t>(y * maskStride + x / 8)] |=
+                    static_cast<BYTE>(0x80 >> (x % 8));
+            }
+        }
+    }
+    const HBITMAP mask = ::CreateBitmap(size, size, 1, 1, maskBits.data());
     ICONINFO info{TRUE, 0, 0, mask, colour};
     const HICON icon = ::CreateIconIndirect(&info);
     ::DeleteObject(mask);

@@ -25,6 +25,7 @@
 #include "tests/common/TempDir.h"
 #include "text/Cp932.h"
 #include "window/Main.h"
+#include "window/MitsuketarouIcon.xpm"
 #include "window/Texts.h"
 
 namespace {
@@ -398,6 +399,38 @@ TEST_F(Win32Window, BoxesGoThroughTheirSeam) {
     EXPECT_EQ(m_dialogs[1].kind, ShownDialog::Kind::Information);
     EXPECT_EQ(m_dialogs[1].caption, "情報");
     EXPECT_EQ(m_dialogs[1].text, "このデータは実際には使用できませんのでご注意ください。");
+}
+
+TEST_F(Win32Window, TheIconIsTheProgramsPicture) {
+    m_application.SetIcon(MitsuketarouIcon);
+    const auto icon =
+        reinterpret_cast<HICON>(::SendMessageW(m_form->Handle(), WM_GETICON, ICON_BIG, 0));
+    ASSERT_NE(icon, nullptr);
+    ICONINFO info{};
+    ASSERT_TRUE(::GetIconInfo(icon, &info));
+    BITMAP shape{};
+    ::GetObjectW(info.hbmColor, sizeof shape, &shape);
+    ASSERT_EQ(shape.bmWidth, 32) << "drawn at the icon size, 32 x 32 here";
+    // Its pixels as 32-bit colours, top row first, and its mask.
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = 32;
+    format.bmiHeader.biHeight = -32;
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    std::vector<DWORD> colour(32 * 32), mask(32 * 32);
+    const HDC dc = ::GetDC(nullptr);
+    ASSERT_EQ(::GetDIBits(dc, info.hbmColor, 0, 32, colour.data(), &format, DIB_RGB_COLORS), 32);
+    ASSERT_EQ(::GetDIBits(dc, info.hbmMask, 0, 32, mask.data(), &format, DIB_RGB_COLORS), 32);
+    ::ReleaseDC(nullptr, dc);
+    ::DeleteObject(info.hbmColor);
+    ::DeleteObject(info.hbmMask);
+    // Row 0 is blank ("None": transparent); row 6 starts "  kyy": black, then yellow.
+    EXPECT_EQ(colour[0] >> 24, 0u);
+    EXPECT_EQ(mask[0] & 0xFFFFFF, 0xFFFFFFu) << "transparent in the mask";
+    EXPECT_EQ(colour[6 * 32 + 2], 0xFF000000u) << "black, opaque";
+    EXPECT_EQ(mask[6 * 32 + 2] & 0xFFFFFF, 0u);
+    EXPECT_EQ(colour[6 * 32 + 3], 0xFFFFFF00u) << "yellow";
 }
 
 TEST(Win32Desktop, ShellOpensOnlyAFileWithTheVerbOpen) {
