@@ -27,6 +27,20 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/platform/win32/CMakeLists.txt)
     add_subdirectory(window)
     add_executable(mitsuketarou WIN32 main.cpp)
     target_link_libraries(mitsuketarou PRIVATE window)
+    # Its icon (the window's XPM as a 32 x 32, 16-colour icon), manifest and version.
+    set(MITSUKETAROU_ICON ${CMAKE_CURRENT_BINARY_DIR}/mitsuketarou.ico)
+    set(MITSUKETAROU_MANIFEST ${PROJECT_SOURCE_DIR}/platform/win32/Program.manifest)
+    find_program(MITSUKETAROU_CONVERT convert REQUIRED)
+    add_custom_command(OUTPUT ${MITSUKETAROU_ICON}
+        COMMAND ${MITSUKETAROU_CONVERT} ${PROJECT_SOURCE_DIR}/window/MitsuketarouIcon.xpm
+                -colors 16 ico:${MITSUKETAROU_ICON}
+        DEPENDS ${PROJECT_SOURCE_DIR}/window/MitsuketarouIcon.xpm
+        COMMENT "Making the program's icon from its XPM"
+        VERBATIM)
+    configure_file(platform/win32/Program.rc.in ${CMAKE_CURRENT_BINARY_DIR}/Program.rc @ONLY)
+    target_sources(mitsuketarou PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/Program.rc)
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/Program.rc PROPERTIES
+        OBJECT_DEPENDS "${MITSUKETAROU_ICON};${MITSUKETAROU_MANIFEST}")
     add_dependencies(mitsuketarou sample_data)
     mitsuketarou_warnings(mitsuketarou)
     # The about page lies beside the program.

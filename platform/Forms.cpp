@@ -1,6 +1,8 @@
 #include "platform/Forms.h"
 
 #include <algorithm>
+#include <new>
+#include <string>
 
 #include "platform/Controls.h"
 #include "platform/Dialogs.h"
@@ -20,6 +22,12 @@ TApplication* Application = nullptr;
 TScreen* const Screen = &TheScreen;
 
 void TApplication::ShowException(const std::exception& error) {
+    // An allocation that failed carries only the library's name for it; the user gets words.
+    if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) {
+        static const std::string outOfMemory = Utf8ToCp932("メモリが足りません");
+        ShowErrorBox(m_title, WithFullStop(outOfMemory));
+        return;
+    }
     ShowErrorBox(m_title, WithFullStop(error.what()));
 }
 

@@ -15,7 +15,10 @@ packages=(
     fcitx5 fcitx5-mozc fcitx5-frontend-qt6
     clang-format-14 tzdata libxcb1-dev
     hyperfine time
-    g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 wixl zip unzip
+    # The Windows build: MinGW-w64 and its zlib, GoogleTest's source, Wine with the X libraries
+    # its display driver loads, the installer tool and zip.
+    g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine wine64 wixl zip unzip
+    libxrender1 libxrandr2 libxi6 libxcursor1 libxinerama1 libxcomposite1
     debhelper lintian fakeroot debootstrap
 )
 # The data refresh fetches with npm; a node from elsewhere may bring its own npm, which Debian's

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <vector>
 
 #include "search/SearchError.h"
 #include "text/Cp932.h"
@@ -102,19 +103,17 @@ int ConvertCodeField(std::string_view text) {
     std::string_view shown = Cp932Prefix(text, ShownFieldLength);
     shown = shown.substr(0, shown.find('\n'));
     const bool cut = shown.size() < text.size();
-    if (cut && !shown.empty() && IsCp932LeadByte(static_cast<unsigned char>(shown.back()))) {
+    if (cut) {
         // A lead byte that ends the named part without its trail would take the first byte of
-        // "…" as its trail and show as another character: it is left out with the rest.
-        std::size_t lastStart = 0;
-        for (std::size_t n = 1;; ++n) {
-            const std::size_t size = Cp932Prefix(shown, n).size();
-            if (size == shown.size()) {
-                break;
-            }
-            lastStart = size;
+        // "…" as its trail and show as another character: such bytes are left out with the rest.
+        std::vector<std::size_t> starts;  // where each character of shown starts
+        for (std::size_t n = 0, at = 0; at < shown.size(); at = Cp932Prefix(shown, ++n).size()) {
+            starts.push_back(at);
         }
-        if (lastStart + 1 == shown.size()) {
+        while (!starts.empty() && starts.back() + 1 == shown.size() &&
+               Cp932Prefix(shown.back() + Ellipsis, 1).size() == 2) {
             shown.remove_suffix(1);
+            starts.pop_back();
         }
     }
     std::string message = "'";

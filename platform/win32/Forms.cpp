@@ -151,6 +151,11 @@ bool PreTranslate(const MSG& message) {
 
 // Hands one message on: the keys the form takes first, the rest to its window.
 void Deliver(const MSG& message) {
+    if (message.message == WM_MOUSEMOVE) {
+        // The pointer's leaving of the control before is told before it moves over the next, so
+        // the next one's handler has the last word (the hand over the credit line stays).
+        Idle();
+    }
     if (!PreTranslate(message)) {
         ::TranslateMessage(&message);
         ::DispatchMessageW(&message);

@@ -232,6 +232,10 @@ xdotool windowfocus --sync "$wid"
 xdotool key c
 probe wait '情報' 10 >/dev/null || fail "no closing notice with the sample in place"
 notice=$(probe dump '情報')
+# Centred on the screen (1024 x 768) within two pixels, title bar and all.
+awk -F'\t' 'NR == 1 { split($5, f, ","); cx = f[1] + f[3] / 2 - 512; cy = f[2] + f[4] / 2 - 384;
+    exit !(cx * cx <= 4 && cy * cy <= 4) }' <<<"$notice" ||
+    fail "the closing notice is not centred: $(sed -n 1p <<<"$notice")"
 grep -qF 'このデータは実際には使用できませんのでご注意ください。' <<<"$notice" ||
     fail "the closing notice reads: $notice"
 notice_id=$(timeout 10 xdotool search --sync --onlyvisible --name '^情報$' | head -n 1)

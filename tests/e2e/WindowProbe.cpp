@@ -12,7 +12,8 @@
 //                                        (UTF-8, the arguments separated by TABs), each
 //                                        answered by its output and a line "end STATUS"
 //   WindowProbe dump CAPTION             the window and its children, one line each (UTF-8):
-//       window TAB caption TAB client width x height TAB left,top on the screen
+//       window TAB caption TAB client width x height TAB its left,top on the screen TAB the
+//         whole window's left,top,width,height on the screen
 //       CLASS TAB text TAB left,top,width,height in the parent's client area TAB flags
 //     flags: v visible, d disabled, f focus, t tab stop; a list view adds its row count and
 //     selected rows ("rows=N selected=M").
@@ -132,9 +133,12 @@ int Dump(HWND window) {
     ::GetClientRect(window, &client);
     POINT origin{0, 0};
     ::ClientToScreen(window, &origin);
-    char line[96];
-    std::snprintf(line, sizeof line, "\t%ldx%ld\t%ld,%ld", client.right, client.bottom, origin.x,
-                  origin.y);
+    RECT frame{};
+    ::GetWindowRect(window, &frame);
+    char line[160];
+    std::snprintf(line, sizeof line, "\t%ldx%ld\t%ld,%ld\t%ld,%ld,%ld,%ld", client.right,
+                  client.bottom, origin.x, origin.y, frame.left, frame.top,
+                  frame.right - frame.left, frame.bottom - frame.top);
     Print("window\t" + Utf8(TextOf(window)) + line);
     GUITHREADINFO info{};
     info.cbSize = sizeof info;

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <new>
 #include <stdexcept>
 
 #include "platform/Controls.h"
@@ -594,12 +595,15 @@ void PlatformTest::failureLeavingAHandlerIsReported() {
     QTest::mouseClick(Native(&button), Qt::LeftButton);
     button.OnClick = [](TObject*) { throw std::runtime_error("I/O " + Sjis("エラー") + " (32)"); };
     QTest::mouseClick(Native(&button), Qt::LeftButton);
+    button.OnClick = [](TObject*) { throw std::bad_alloc(); };
+    QTest::mouseClick(Native(&button), Qt::LeftButton);
     SetDialogHook({});
-    QCOMPARE(shown.size(), std::size_t{2});
+    QCOMPARE(shown.size(), std::size_t{3});
     QCOMPARE(shown[0].kind, ShownDialog::Kind::Error);
     QCOMPARE(QString::fromStdString(shown[0].caption), QStringLiteral("ミツケタロウ"));
     QCOMPARE(QString::fromStdString(shown[0].text), QStringLiteral("ファイルが見つかりません."));
     QCOMPARE(QString::fromStdString(shown[1].text), QStringLiteral("I/O エラー (32)"));
+    QCOMPARE(QString::fromStdString(shown[2].text), QStringLiteral("メモリが足りません."));
 }
 
 void PlatformTest::closingPartFailureIsReported_data() {

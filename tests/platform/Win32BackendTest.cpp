@@ -349,6 +349,44 @@ TEST_F(Win32Window, TheScreenCursorHoldsForEveryControl) {
         << "the window's own cursor again";
 }
 
+// Waits up to 3 s, handling messages, until done says so.
+bool SettleUntil(const std::function<bool()>& done) {
+    for (int round = 0; round < 150; ++round) {
+        Settle();
+        if (done()) {
+            return true;
+        }
+        ::Sleep(20);
+    }
+    return false;
+}
+
+TEST_F(Win32Window, TheHandShowsOverTheCreditLineUntilThePointerLeavesIt) {
+    // The pointer moved as a mouse moves it: through the system's input queue.
+    const auto pointTo = [&](int x, int y) {
+        POINT at{x, y};
+        ::ClientToScreen(m_form->Handle(), &at);
+        INPUT move{};
+        move.type = INPUT_MOUSE;
+        move.mi.dx = ::MulDiv(at.x, 65535, ::GetSystemMetrics(SM_CXSCREEN) - 1);
+        move.mi.dy = ::MulDiv(at.y, 65535, ::GetSystemMetrics(SM_CYSCREEN) - 1);
+        move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+        ::SendInput(1, &move, sizeof move);
+    };
+    pointTo(300, 250);  // over the grid
+    ASSERT_TRUE(SettleUntil([] { return Screen->Cursor() == crDefault; }));
+    pointTo(150, 398);  // over the credit line
+    EXPECT_TRUE(SettleUntil([] { return Screen->Cursor() == crHandPoint; }));
+    pointTo(310, 398);  // the window beside it
+    EXPECT_TRUE(SettleUntil([] { return Screen->Cursor() == crDefault; }))
+        << "leaving the label gives the default cursor back";
+    pointTo(150, 398);
+    EXPECT_TRUE(SettleUntil([] { return Screen->Cursor() == crHandPoint; }));
+    pointTo(150, 420);  // off the window, below it
+    EXPECT_TRUE(SettleUntil([] { return Screen->Cursor() == crDefault; }))
+        << "leaving the window gives the default cursor back";
+}
+
 TEST_F(Win32Window, BoxesGoThroughTheirSeam) {
     m_application.ShowException(std::runtime_error(Sjis("'1a' は整数ではありません")));
     MessageDlg(Sjis("このデータは実際には使用できませんのでご注意ください。"), mtInformation, mbOK,

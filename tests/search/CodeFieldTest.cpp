@@ -99,6 +99,9 @@ TEST(ConvertCodeField, NamesALongFieldByItsStart) {
         {"a lead byte without its trail", x63 + "\x81 yy", x63 + Sjis("…")},
         {"a lead byte before a line feed", "00\x9D\n", "00" + Sjis("…")},
         {"a lead byte whole in the middle", "0\x81 1", "0\x81 1"},
+        // EC 81 is no character, so a lone EC before "…" stays.
+        {"lead bytes that take no 81", std::string(70, '\xEC'),
+         std::string(64, '\xEC') + Sjis("…")},
         {"ten megabytes of one line", std::string(10 << 20, 'x'), std::string(64, 'x') + Sjis("…")},
         // A line feed ends the named part, so the message stays one line.
         {"a line feed", "12\n34", "12" + Sjis("…")},
