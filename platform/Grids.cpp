@@ -1,6 +1,10 @@
 #include "platform/Grids.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "text/Cp932.h"
 
 // The grid's texts and row count, the same for every backend; the backend shows them.
 
@@ -31,6 +35,29 @@ void TStringGrid::SetHiddenColCount(int columns) {
     ShowRowCount(m_rowCount);
 }
 
+namespace {
+
+// A written name of a hand-made file can be megabytes long, and a tip of that size takes seconds
+// to lay out and would not fit a screen: the tip shows a name's first line, as much of it as a
+// reader takes in at a glance.
+std::string TipText(std::string_view text) {
+    constexpr std::size_t TipCharacters = 64;
+    static const std::string Ellipsis = Utf8ToCp932("…");
+    std::string_view shown = Cp932Prefix(text, TipCharacters);
+    shown = shown.substr(0, shown.find('\n'));
+    if (shown.size() == text.size()) {
+        return std::string(text);
+    }
+    // A lead byte left without its trail would take the first byte of "…" as one.
+    while (!shown.empty() &&
+           Cp932ToUtf8(std::string(shown) + Ellipsis) != Cp932ToUtf8(shown) + "…") {
+        shown.remove_suffix(1);
+    }
+    return std::string(shown) + Ellipsis;
+}
+
+}  // namespace
+
 std::string TStringGrid::RowTip(int row) const {
     std::string tip;
     if (row < 0 || row >= m_rowCount || !RowHasText(row)) {
@@ -42,7 +69,7 @@ std::string TStringGrid::RowTip(int row) const {
             if (!tip.empty()) {
                 tip += ' ';
             }
-            tip += text;
+            tip += TipText(text);
         }
     }
     return tip;

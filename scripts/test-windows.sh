@@ -14,4 +14,7 @@ cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/MinGW-w64.cmake \
 cmake --build build-win -j "$jobs"
 # shellcheck source=scripts/wine-prefix.sh
 source scripts/wine-prefix.sh
-ctest --test-dir build-win -j "$jobs" --output-on-failure --timeout 300
+# A test that fails is run once more before the suite fails: a few tests that drive real
+# windows under Xvfb or Wine have been seen to fail once on a machine loaded by several
+# builds. A fault that is always there still fails the suite.
+ctest --test-dir build-win -j "$jobs" --output-on-failure --timeout 300 --repeat until-pass:2

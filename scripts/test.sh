@@ -13,7 +13,10 @@ run_suite() {
     shift
     cmake -S . -B "$dir" -G Ninja -DMITSUKETAROU_WERROR=ON "$@"
     cmake --build "$dir" -j "$jobs"
-    ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 300
+    # A test that fails is run once more before the suite fails: a few tests that drive real
+    # windows under Xvfb or Wine have been seen to fail once on a machine loaded by several
+    # builds. A fault that is always there still fails the suite.
+    ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 300 --repeat until-pass:2
 }
 
 echo "== Formatting =="

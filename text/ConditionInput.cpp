@@ -126,9 +126,17 @@ LatinWord LatinWordAtEnd(std::string_view before) {
     while (start < before.size() && !IsUpper(static_cast<unsigned char>(before[start]))) {
         ++start;
     }
-    const std::string_view word = before.substr(start);
+    std::string_view word = before.substr(start);
     if (word.empty()) {
         return LatinWord::None;
+    }
+    // A capital after a lowercase letter starts a word of its own (PayPay is two).
+    for (std::size_t i = word.size() - 1; i > 0; --i) {
+        if (IsUpper(static_cast<unsigned char>(word[i])) &&
+            IsLower(static_cast<unsigned char>(word[i - 1]))) {
+            word.remove_prefix(i);
+            break;
+        }
     }
     for (std::size_t i = 1; i < word.size(); ++i) {
         if (IsUpper(static_cast<unsigned char>(word[i]))) {
@@ -313,7 +321,10 @@ EnteredText NameTyping::Type(std::string_view piece, std::string_view before) {
     const auto letter = [&](char32_t c) {
         if (IsUpper(c)) {
             out += Resolve();
-            word = word == LatinWord::None ? LatinWord::Capitalized : LatinWord::Capitals;
+            // A capital after a lowercase letter starts a word of its own (PayPay is two).
+            const bool afterLower = IsLower(LastCodePoint(out.empty() ? before : out));
+            word = word == LatinWord::None || afterLower ? LatinWord::Capitalized
+                                                         : LatinWord::Capitals;
             out += static_cast<char>(c);
         } else if (word == LatinWord::Capitalized) {
             out += static_cast<char>(c);

@@ -35,7 +35,7 @@ constexpr std::size_t MaxBranchesPerBank = 1000;
 std::string Grouped(std::uintmax_t value) {
     std::string digits = std::to_string(value);
     for (std::size_t at = digits.size(); at > 3; at -= 3) {
-        digits.insert(at - 3, ",");
+        digits.insert(at - 3, 1, ',');
     }
     return digits;
 }

@@ -63,7 +63,8 @@ std::string ShownNames(const DirectoryRecord& record) {
     std::string names;
     for (const std::string& name : record.names) {
         if (!name.empty()) {
-            names += " " + ShownName(name);
+            names += ' ';
+            names += ShownName(name);
         }
     }
     return names;

@@ -24,7 +24,10 @@ inline ino_t InodeOf(const std::string& path) {
 /// also holds that word (BREAKING, when a writer is breaking it).
 inline bool Leased(ino_t inode, std::string_view state = {}) {
     std::ifstream locks("/proc/locks");
-    const std::string field = ":" + std::to_string(inode) + " ";
+    // Appended piece by piece: GCC 12 sees a false overlap in ":" + std::string (-Wrestrict).
+    std::string field = ":";
+    field += std::to_string(inode);
+    field += ' ';
     for (std::string line; std::getline(locks, line);) {
         if (line.find("LEASE") != std::string::npos && line.find(field) != std::string::npos &&
             line.find(state) != std::string::npos) {

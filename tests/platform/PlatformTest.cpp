@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QInputMethodEvent>
 #include <QMenu>
 #include <QMessageBox>
@@ -26,6 +27,7 @@
 #include "platform/ScopeExit.h"
 #include "platform/WinApi.h"
 #include "platform/qt/QtAccess.h"
+#include "platform/qt/QtText.h"
 #include "tests/common/FocusMark.h"
 #include "tests/common/ModalBox.h"
 #include "tests/common/Sjis.h"
@@ -39,6 +41,8 @@ private slots:
 
     void windowsUiFaceIsDrawnWithIpaPGothic();
     void gridShowsTheRowsWrittenUpToItsCount();
+    void gridRowTipIsShortWhateverTheNames_data();
+    void gridRowTipIsShortWhateverTheNames();
     void gridRowCountBelowOneKeepsOneEmptyRow();
     void gridKeepsItsRowsAfterManyRowsGo();
     void gridCopiesTheSelectedRows_data();
@@ -134,6 +138,43 @@ void PlatformTest::gridShowsTheRowsWrittenUpToItsCount() {
     // Undecodable bytes reach the screen as U+FFFD, never as garbage.
     grid.SetCells(0, 0, "\xFF");
     QCOMPARE(shown(0, 0), QString(QChar(0xFFFD)));
+}
+
+// The unshown texts are the row's tip: short ones whole, one of megabytes as its first line's
+// first 64 characters and "…", so the tip comes at once and fits the screen.
+void PlatformTest::gridRowTipIsShortWhateverTheNames_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("tip");
+    QTest::newRow("short names whole")
+        << QByteArray(Sjis("三井住友").c_str()) << QStringLiteral("三井住友 霞が関");
+    QString sixtyFour;
+    for (int i = 0; i < 64; ++i) {
+        sixtyFour += QStringLiteral("漢");
+    }
+    std::string megabytes;
+    for (int i = 0; i < 1000000; ++i) {
+        megabytes += Sjis("漢");
+    }
+    QTest::newRow("a name of megabytes")
+        << QByteArray::fromStdString(megabytes) << sixtyFour + QStringLiteral("… 霞が関");
+    QTest::newRow("a name of line feeds") << QByteArray(100000, '\n') << QStringLiteral("… 霞が関");
+    QTest::newRow("a lead byte before a line feed")
+        << QByteArray("\x8A\n\x8A\x8A") << QStringLiteral("… 霞が関");
+}
+
+void PlatformTest::gridRowTipIsShortWhateverTheNames() {
+    QFETCH(QByteArray, name);
+    QFETCH(QString, tip);
+    TStringGrid grid(nullptr);
+    grid.SetColCount(4);
+    grid.SetHiddenColCount(2);
+    grid.SetRowCells(
+        0, {"0009", Sjis("ﾐﾂｲｽﾐﾄﾓ"), "639", Sjis("ｶｽﾐｶﾞｾｷ"), name.toStdString(), Sjis("霞が関")});
+    grid.SetRowCount(1);
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(ToQString(grid.RowTip(0)), tip);
+    QVERIFY(timer.elapsed() < 1000);
 }
 
 void PlatformTest::gridRowCountBelowOneKeepsOneEmptyRow() {

@@ -77,7 +77,7 @@ TEST(Utf8ToCp932, AgreesWithTheSystemConverterOnEveryBmpCharacter) {
         // UTF-8 by hand, so that the encoder's own reader is not its judge.
         std::string utf8;
         if (c < 0x80) {
-            utf8 = {static_cast<char>(c)};
+            utf8.assign(1, static_cast<char>(c));
         } else if (c < 0x800) {
             utf8 = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
         } else {

@@ -2,8 +2,8 @@
 # Runs scripts/refresh-data.sh, installed beside its importer, on a program folder with npm stood
 # in for by small scripts: a fetch that fails (npm's own message shown), a broken, empty or
 # shrunken package must leave the old BankData.csv byte for byte; a good package must replace it
-# with the importer's file and a current time. A mitsuketarou-import planted beside the target
-# never runs.
+# with the importer's file and a current time; a BankData.csv that is a link (the Debian layout)
+# has the file it names refreshed. A mitsuketarou-import planted beside the target never runs.
 # Usage: RefreshTest.sh SOURCE_DIR IMPORTER PACKAGE
 set -euo pipefail
 source_dir=$1
@@ -108,6 +108,19 @@ for option in --dry-run -x; do
     [ "$status" = 2 ] || fail "$option: status $status, not 2: $(cat "$work/out")"
     grep -q "Usage: refresh-data.sh" "$work/out" || fail "$option: no usage: $(cat "$work/out")"
 done
+
+# As the Debian package lays it out: the BankData.csv beside the installed script is a link to
+# the copy kept elsewhere (/var/lib there). By default the file the link names is refreshed, named
+# in the messages, and the link stays.
+mkdir -p "$work/state"
+printf 'old\r\n' >"$work/state/BankData.csv"
+ln -s "$work/state/BankData.csv" "$work/install/BankData.csv"
+run good || fail "the refresh through a link failed: $(cat "$work/out")"
+[ "$(readlink "$work/install/BankData.csv")" = "$work/state/BankData.csv" ] ||
+    fail "the link beside the script was replaced"
+cmp -s "$work/state/BankData.csv" "$source_dir/data/BankData.csv" ||
+    fail "the file the link names was not refreshed"
+grep -qF "$work/state/BankData.csv" "$work/out" || fail "the messages do not name the file refreshed: $(cat "$work/out")"
 
 [ ! -e "$work/planted-ran" ] || fail "the importer beside the target ran"
 echo "refresh: passed"
