@@ -152,7 +152,8 @@ TEST(SearchTool, VersionDescribesTheDirectoryFile) {
     };
     for (const Case& c : cases) {
         if (c.stamp != 0) {
-            const timespec times[2] = {{c.stamp, 0}, {c.stamp, 0}};
+            const timespec written{c.stamp, 0};
+            const timespec times[] = {written, written};  // access and modification
             ASSERT_EQ(::utimensat(AT_FDCWD, c.path.c_str(), times, 0), 0);
         }
         const std::vector<std::string> args =
