@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/Forms.h"
 
@@ -120,10 +121,26 @@ public:
     std::string Text() const;
     /// Sets the text (CP932).
     void SetText(const std::string& text);
+    /// In a name box, the Latin letters its whole text was typed or pasted as (ASCII; tokyo for
+    /// ﾄｷｮ), when it was; empty otherwise.
+    std::string Spelling() const;
+    /// Makes this box the bank-name box and branchBox the branch-name box of one search: a line
+    /// pasted or dropped into either that holds both names goes into both.
+    void PairNames(TEdit* branchBox);
+    /// A paste or drop of utf8: when the box is one of a pair and the line holds both names
+    /// (SplitNamesLine), each box's text becomes its part, entered as a paste; true then.
+    bool PasteNames(std::string_view utf8);
     /// Sets the input-method mode used while the box has the focus.
     void SetImeMode(TImeMode mode);
     /// A character typed into the box, before the box takes it.
     TKeyPressEvent OnKeyPress;
+
+private:
+    // Replaces the whole text with utf8, entered as a paste is (by each system's backend).
+    void ReplaceByPaste(const std::string& utf8);
+
+    TEdit* m_bankBox = nullptr;
+    TEdit* m_branchBox = nullptr;
 };
 
 /// A push button with a caption (CP932); "&" marks its accelerator.

@@ -67,7 +67,11 @@ std::vector<std::string_view> TellingNeedles(const SearchConditions& conditions)
         }
     };
     const auto name = [&](const std::string& searchForm,
-                          const std::optional<WrittenCondition>& written) {
+                          const std::optional<WrittenCondition>& written, bool byReading) {
+        // A name compared by its reading has no bytes every matching line holds.
+        if (byReading) {
+            return;
+        }
         if (!written) {
             consider({searchForm});
             return;
@@ -84,8 +88,9 @@ std::vector<std::string_view> TellingNeedles(const SearchConditions& conditions)
         }
         consider(std::move(needles));
     };
-    name(conditions.branchName, conditions.branchWritten);
-    name(conditions.bankName, conditions.bankWritten);
+    name(conditions.branchName, conditions.branchWritten, conditions.branchReading.has_value());
+    name(conditions.bankName, conditions.bankWritten,
+         conditions.bankReading.has_value() || !conditions.bankCodes.empty());
     consider({conditions.branchCode});
     consider({conditions.bankCode});
     return best;

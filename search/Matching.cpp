@@ -1,8 +1,13 @@
 #include "search/Matching.h"
 
+#include <algorithm>
+
 #include "search/DataFile.h"
 #include "text/ByteSearch.h"
+#include "text/Cp932.h"
 #include "text/KanaWidth.h"
+#include "text/NameWords.h"
+#include "text/Reading.h"
 
 namespace {
 
@@ -19,17 +24,116 @@ bool FieldContains(std::string_view line, int index, std::string_view condition)
     return condition.empty() || ContainsBytes(ExtractField(line, FieldSeparator, index), condition);
 }
 
-// A name condition: a written one against the written field where the line has it, else the
-// search form's bytes against the kana field, so a four-field line is tested as it always was.
+// A name condition: a written one against the written field where the line has it, one read by
+// its reading against the reading of the kana field, else the search form's bytes against the
+// kana field, so a four-field line is tested as it always was.
 bool NameMatches(std::string_view line, int kanaIndex, std::string_view condition,
-                 const std::optional<WrittenCondition>& written, int writtenIndex) {
+                 const std::optional<WrittenCondition>& written,
+                 const std::optional<ReadingCondition>& reading, int writtenIndex) {
     if (written) {
         const std::string_view field = ExtractField(line, FieldSeparator, writtenIndex);
         if (!field.empty()) {
             return written->FoundIn(field);
         }
     }
+    if (reading) {
+        const std::string_view field = ExtractField(line, FieldSeparator, kanaIndex);
+        return reading->FoundIn(field) || (!written && ContainsBytes(field, condition));
+    }
     return FieldContains(line, kanaIndex, condition);
+}
+
+bool BankNameMatches(const SearchConditions& conditions, std::string_view line) {
+    if (conditions.bankName.empty()) {
+        return true;
+    }
+    const std::string_view code = ExtractField(line, FieldSeparator, 0);
+    if (std::find(conditions.bankCodes.begin(), conditions.bankCodes.end(), code) !=
+        conditions.bankCodes.end()) {
+        return true;
+    }
+    return CodeMayBeOfKind(code, conditions.bankKind) &&
+           NameMatches(line, 1, conditions.bankName, conditions.bankWritten, conditions.bankReading,
+                       BankWrittenField);
+}
+
+// The words a kana, written or Latin name is read with, as CP932, for the kinds of text that
+// have them; Latin words are ASCII and so CP932 as they stand.
+std::string ToCp932(const std::string& utf8) {
+    try {
+        return Utf8ToCp932(utf8);
+    } catch (const EncodingError&) {
+        return {};
+    }
+}
+
+// The ending of a kind in Latin letters, read as the kana ending reads: Shinkin for ｼﾝｷﾝ.
+std::string_view LatinKindEnding(BankKind kind) {
+    switch (kind) {
+        case BankKind::Trust:
+            return "shintaku";
+        case BankKind::Shinkin:
+            return "shinkin";
+        case BankKind::Shinkumi:
+            return "shinkumi";
+        case BankKind::Rokin:
+            return "rokin";
+        case BankKind::Nokyo:
+            return "nokyo";
+        case BankKind::Gyokyo:
+            return "gyokyo";
+        default:
+            return {};
+    }
+}
+
+enum class NameOf { Bank, Branch };
+
+// One name condition in search form. kana is the Parts' search form of the name as typed.
+void MakeName(const std::string& typed, NameOf of, NameRules rules,
+              std::optional<WrittenCondition>& written, std::optional<ReadingCondition>& reading,
+              BankKind& kind, std::vector<std::string>& codes) {
+    if (typed.empty()) {
+        return;
+    }
+    const bool latin = IsLatinName(typed);
+    const bool writtenName = IsWrittenName(typed);
+    if ((!latin && !writtenName && rules != NameRules::AsDocument) ||
+        (latin && rules == NameRules::Raw)) {
+        return;  // kana: the directory's own form, byte for byte
+    }
+    const std::string utf8 = Cp932ToUtf8(typed);
+    std::string core;
+    if (of == NameOf::Bank) {
+        const BankNameParts parts = SplitBankName(utf8);
+        core = parts.core;
+        kind = parts.kind;
+    } else {
+        const BranchNameParts parts = SplitBranchName(utf8);
+        core = parts.shorter.empty() ? parts.core : parts.shorter;
+    }
+    const bool atEnd = kind != BankKind::None;
+    if (writtenName) {
+        const std::string cp932 = ToCp932(core + std::string(WrittenKindEnding(kind)));
+        written.emplace(cp932.empty() ? typed : cp932,
+                        of == NameOf::Bank ? WrittenNameKind::Bank : WrittenNameKind::Branch,
+                        atEnd);
+        return;
+    }
+    if (latin) {
+        if (of == NameOf::Bank) {
+            codes = EnglishNameCodes(core, kind);
+        }
+        std::string spelt = core;
+        if (const std::string_view ending = LatinKindEnding(kind); !ending.empty()) {
+            spelt += ' ';
+            spelt += ending;
+        }
+        reading.emplace(LatinReadingKeys(spelt), atEnd);
+        return;
+    }
+    const std::string cp932 = ToCp932(core + std::string(KanaKindEnding(kind)));
+    reading.emplace(std::vector<std::string>{KanaReadingKey(cp932.empty() ? typed : cp932)}, atEnd);
 }
 
 }  // namespace
@@ -46,25 +150,42 @@ std::string NormalizeKana(std::string_view text) {
     return result;
 }
 
-SearchConditions MakeSearchConditions(const SearchConditions& typed) {
+SearchConditions MakeSearchConditions(const SearchConditions& typed, NameRules rules) {
     SearchConditions conditions{typed.bankCode, NormalizeKana(typed.bankName), typed.branchCode,
                                 NormalizeKana(typed.branchName)};
     // Made from the names as typed: NormalizeKana changes trail bytes.
-    if (IsWrittenName(typed.bankName)) {
-        conditions.bankWritten.emplace(typed.bankName, WrittenNameKind::Bank);
-    }
-    if (IsWrittenName(typed.branchName)) {
-        conditions.branchWritten.emplace(typed.branchName, WrittenNameKind::Branch);
-    }
+    MakeName(typed.bankName, NameOf::Bank, rules, conditions.bankWritten, conditions.bankReading,
+             conditions.bankKind, conditions.bankCodes);
+    BankKind noKind = BankKind::None;
+    std::vector<std::string> noCodes;
+    MakeName(typed.branchName, NameOf::Branch, rules, conditions.branchWritten,
+             conditions.branchReading, noKind, noCodes);
     return conditions;
 }
 
+bool IsLatinName(std::string_view cp932) {
+    bool letter = false;
+    for (const char c : cp932) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80 || byte < 0x20) {
+            return false;
+        }
+        letter = letter || (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
+    }
+    return letter;
+}
+
+bool HasKanaName(const SearchConditions& typed) {
+    const auto kana = [](const std::string& name) {
+        return !name.empty() && !IsLatinName(name) && !IsWrittenName(name);
+    };
+    return kana(typed.bankName) || kana(typed.branchName);
+}
+
 bool MatchesConditions(const SearchConditions& conditions, std::string_view line) {
-    return FieldEquals(line, 0, conditions.bankCode) &&
-           (conditions.bankName.empty() ||
-            NameMatches(line, 1, conditions.bankName, conditions.bankWritten, BankWrittenField)) &&
+    return FieldEquals(line, 0, conditions.bankCode) && BankNameMatches(conditions, line) &&
            FieldEquals(line, 2, conditions.branchCode) &&
            (conditions.branchName.empty() ||
             NameMatches(line, 3, conditions.branchName, conditions.branchWritten,
-                        BranchWrittenField));
+                        conditions.branchReading, BranchWrittenField));
 }

@@ -30,8 +30,8 @@ int RunSearch(const SearchConditions& typed, const RowReceiver& receiver) {
 }
 
 int RunSearch(const std::string& dataPath, const SearchConditions& typed,
-              const RowReceiver& receiver, std::size_t blockSize) {
-    const SearchConditions conditions = MakeSearchConditions(typed);
+              const RowReceiver& receiver, std::size_t blockSize, NameRules rules) {
+    const SearchConditions conditions = MakeSearchConditions(typed, rules);
     int count = 0;
     ResultRow row;
     DataFile file(dataPath);
@@ -41,4 +41,17 @@ int RunSearch(const std::string& dataPath, const SearchConditions& typed,
         ++count;
     });
     return count;
+}
+
+int LookUp(const std::string& dataPath, const SearchConditions& typed,
+           const RowReceiver& receiver) {
+    const int count = RunSearch(dataPath, typed, receiver);
+    if (count > 0 || !HasKanaName(typed)) {
+        return count;
+    }
+    return RunSearch(dataPath, typed, receiver, DataFile::DefaultBlockSize, NameRules::AsDocument);
+}
+
+int LookUp(const SearchConditions& typed, const RowReceiver& receiver) {
+    return LookUp(DataFilePath(), typed, receiver);
 }

@@ -33,4 +33,14 @@ int RunSearch(const SearchConditions& typed, const RowReceiver& receiver);
 /// The same search on the directory file at dataPath, read in blocks of blockSize bytes (any size
 /// gives the same rows and failures; tests and fuzzers choose tiny ones).
 int RunSearch(const std::string& dataPath, const SearchConditions& typed,
-              const RowReceiver& receiver, std::size_t blockSize = DataFile::DefaultBlockSize);
+              const RowReceiver& receiver, std::size_t blockSize = DataFile::DefaultBlockSize,
+              NameRules rules = NameRules::AsEntered);
+
+/// The search the window and the tool make of what a user entered: the conditions as entered
+/// and, when that finds no row and a kana name is set, once more with kana read as a document
+/// writes it (ﾐﾂｲｽﾐﾄﾓｷﾞﾝｺｳ, ｼﾌﾞﾔｼﾃﾝ, spaces inside). Returns the number of rows; throws
+/// SearchError as RunSearch does.
+int LookUp(const std::string& dataPath, const SearchConditions& typed, const RowReceiver& receiver);
+
+/// The same on the directory file beside the executable.
+int LookUp(const SearchConditions& typed, const RowReceiver& receiver);

@@ -297,6 +297,48 @@ std::string CodeInput(std::string_view utf8) {
 }
 
 EnteredText NameTyping::Type(std::string_view piece, std::string_view before) {
+    EnteredText entered = TypePiece(piece, before);
+    Record(piece, before, entered.text);
+    return entered;
+}
+
+void NameTyping::Record(std::string_view piece, std::string_view before,
+                        const std::string& entered) {
+    if (before != m_made) {
+        // Typing starts afresh here: what stands before came otherwise.
+        m_made.assign(before);
+        m_letters.clear();
+        m_lettersOnly = before.empty();
+    }
+    m_made += entered;
+    if (const auto letters = LatinSpelling(piece)) {
+        m_letters += *letters;
+    } else {
+        m_lettersOnly = false;
+    }
+}
+
+EnteredText NameTyping::Enter(std::string_view utf8, std::string_view before, EntryWay way) {
+    // Pending letters resolve at the caret first; they are kept in mind already.
+    const std::string resolved = Resolve();
+    const std::string_view line = way == EntryWay::Pasted ? PastedLine(utf8) : utf8;
+    EnteredText entered = EnterText(ConditionKind::Name, utf8, std::string(before) + resolved, way);
+    entered.text = resolved + entered.text;
+    Record(line, before, entered.text);
+    return entered;
+}
+
+std::string NameTyping::Spelling(std::string_view boxText) const {
+    if (!m_lettersOnly || m_letters.empty() || boxText != m_made + FinishRomaji(m_pending)) {
+        return {};
+    }
+    const bool letter = std::any_of(m_letters.begin(), m_letters.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    });
+    return letter ? m_letters : std::string();
+}
+
+EnteredText NameTyping::TypePiece(std::string_view piece, std::string_view before) {
     EnteredText entered;
     if (HoldsKanji(piece)) {
         // A written name: its kana and letters stay as written.
@@ -385,19 +427,26 @@ bool NameTyping::Backspace() {
         return false;
     }
     m_pending.pop_back();
+    if (!m_letters.empty()) {
+        m_letters.pop_back();
+    }
     return true;
 }
 
 std::string NameTyping::Finish() {
     m_last = 0;
     m_word = -1;
-    return Resolve();
+    std::string resolved = Resolve();
+    m_made += resolved;
+    return resolved;
 }
 
 void NameTyping::Discard() {
     m_pending.clear();
     m_last = 0;
     m_word = -1;
+    // The program sets the text: nothing typed here stands for it.
+    m_lettersOnly = false;
 }
 
 std::string NameTyping::Resolve() {
@@ -423,6 +472,27 @@ EnteredText EnterText(ConditionKind kind, std::string_view utf8, std::string_vie
     }
     entered.linesDropped = linesDropped;
     return entered;
+}
+
+std::optional<std::string> LatinSpelling(std::string_view utf8) {
+    std::string ascii;
+    for (std::size_t at = 0; at < utf8.size();) {
+        char32_t c = NextCodePoint(utf8, at);
+        if (c >= 0xFF01 && c <= 0xFF5E) {
+            c = c - 0xFF01 + 0x21;
+        } else if (c == 0x3000) {
+            c = ' ';
+        } else if (const char32_t plain = LongVowel(c); plain != 0) {
+            c = plain;
+        } else if (c == U'’' || c == U'‘') {
+            c = '\'';
+        }
+        if (c < 0x20 || c >= 0x7F) {
+            return std::nullopt;
+        }
+        ascii += static_cast<char>(c);
+    }
+    return ascii;
 }
 
 std::optional<std::string> CapitalsAsKana(std::string_view cp932) {

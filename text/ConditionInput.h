@@ -85,7 +85,19 @@ public:
     /// The letters still waiting to become kana, as typed.
     const std::string& Pending() const { return m_pending; }
 
+    /// Text entered whole (a paste, an input method's commit) at the caret with before in front of
+    /// it, as EnterText enters it, and kept in mind as typed letters are for Spelling.
+    EnteredText Enter(std::string_view utf8, std::string_view before, EntryWay way);
+    /// The Latin letters (LatinSpelling) that the box's whole text was typed or entered as here,
+    /// when it was; empty otherwise. boxText is the box's text with the pending letters resolved
+    /// (UTF-8). A name typed as tokyo shows ﾄｷｮ and is searched by the reading of tokyo.
+    std::string Spelling(std::string_view boxText) const;
+
 private:
+    // Type without keeping it in mind.
+    EnteredText TypePiece(std::string_view piece, std::string_view before);
+    // Keeps in mind what went in after before: entered, made from piece.
+    void Record(std::string_view piece, std::string_view before, const std::string& entered);
     // Resolves the pending letters without ending the typing.
     std::string Resolve();
 
@@ -94,6 +106,11 @@ private:
     // LatinWord; -1 once typing starts afresh, when the text before the caret tells).
     char32_t m_last = 0;
     int m_word = -1;
+    // The box's text as the entries here have made it, what they were made from, and whether
+    // that was Latin letters alone.
+    std::string m_made;
+    std::string m_letters;
+    bool m_lettersOnly = true;
 };
 
 /// Text entered whole into a box of kind, with before in front of it (nothing when it is a tool
@@ -101,6 +118,11 @@ private:
 /// full-width digits as ASCII; the characters CP932 cannot hold left out.
 EnteredText EnterText(ConditionKind kind, std::string_view utf8, std::string_view before,
                       EntryWay way);
+
+/// Latin letters as the search takes them (ASCII): macrons and circumflexes left off (Tōkyō is
+/// Tokyo), full-width letters, digits and signs as ASCII; nothing when utf8 holds any other
+/// character (kana, kanji).
+std::optional<std::string> LatinSpelling(std::string_view utf8);
 
 /// The name condition (CP932) with each Latin word that holds a capital and reads as romaji to
 /// the end (SHINJUKU, Shinjuku, Toukyou) in its half-width kana; nothing when no word does. The

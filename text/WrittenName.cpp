@@ -52,6 +52,46 @@ constexpr KanjiVariant Variants[] = {
     {"碕", "崎"},
     {"﨑", "崎"},
     {"髙", "高"},
+    // Name variants that place and bank names are written with, from the old forms the Joyo
+    // kanji table lists beside its common ones and the variants of family and place names that
+    // the family register's characters allow: 濱 and 濵 for 浜, 澤 for 沢, 邊 and 邉 for 辺, 齋,
+    // 齊 and 斉 for 斎, and 之 for the の of 丸の内 (丸之内).
+    {"濱", "浜"},
+    {"濵", "浜"},
+    {"澤", "沢"},
+    {"邊", "辺"},
+    {"邉", "辺"},
+    {"齋", "斎"},
+    {"齊", "斎"},
+    {"斉", "斎"},
+    {"之", "の"},
+    {"廣", "広"},
+    {"榮", "栄"},
+    {"惠", "恵"},
+    {"眞", "真"},
+    {"淺", "浅"},
+    {"瀨", "瀬"},
+    {"實", "実"},
+    {"壽", "寿"},
+    {"龜", "亀"},
+    {"寶", "宝"},
+    {"彌", "弥"},
+    {"萬", "万"},
+    {"驛", "駅"},
+    {"藏", "蔵"},
+    {"豐", "豊"},
+    {"圓", "円"},
+    {"會", "会"},
+    {"關", "関"},
+    {"德", "徳"},
+    {"槇", "槙"},
+    {"嵜", "崎"},
+    {"嶌", "島"},
+    {"桒", "桑"},
+    {"莊", "荘"},
+    {"邨", "村"},
+    {"來", "来"},
+    {"堯", "尭"},
 };
 
 // What a folded element is when there is none left.
@@ -186,7 +226,7 @@ std::unique_ptr<FoldTables> MakeFoldTables() {
         std::size_t at = 0;
         const char32_t variant = NextCodePoint(pair.variant, at);
         at = 0;
-        common[variant] = static_cast<char16_t>(NextCodePoint(pair.common, at));
+        common[variant] = static_cast<char16_t>(FoldCodePoint(NextCodePoint(pair.common, at)));
     }
     const auto fold = [&](char32_t c) { return common[FoldCodePoint(c) & 0xFFFF]; };
     tables->formCount.fill(0);
@@ -274,12 +314,19 @@ void AppendUtf8(std::string& out, char32_t c) {
     }
 }
 
-void FoldInto(std::string_view cp932, std::string& out) {
+void FoldInto(std::string_view cp932, std::string& out, bool dropSpaces = false) {
     out.clear();
     ElementReader reader(cp932);
     bool afterKanji = false;
-    for (char32_t c = reader.Next(); c != NoElement;) {
-        const char32_t next = reader.Next();
+    const auto nextElement = [&] {
+        char32_t c = reader.Next();
+        while (dropSpaces && c == ' ') {
+            c = reader.Next();
+        }
+        return c;
+    };
+    for (char32_t c = nextElement(); c != NoElement;) {
+        const char32_t next = nextElement();
         AppendUtf8(out,
                    afterKanji && IsKeKana(c) && next != NoElement && IsKanji(next) ? KeMark : c);
         afterKanji = IsKanji(c);
@@ -291,7 +338,9 @@ std::u32string Elements(std::string_view cp932) {
     std::u32string elements;
     ElementReader reader(cp932);
     for (char32_t c = reader.Next(); c != NoElement; c = reader.Next()) {
-        elements += c;
+        if (c != ' ') {
+            elements += c;
+        }
     }
     return elements;
 }
@@ -362,7 +411,8 @@ std::string WrittenComparisonForm(std::string_view cp932) {
     return out;
 }
 
-WrittenCondition::WrittenCondition(std::string_view cp932, WrittenNameKind kind) {
+WrittenCondition::WrittenCondition(std::string_view cp932, WrittenNameKind kind, bool atEnd)
+    : m_atEnd(atEnd) {
     std::u32string elements = Elements(cp932);
     ApplyNameRules(elements, kind);
 
@@ -511,9 +561,10 @@ bool WrittenCondition::FoundIn(std::string_view cp932Field) const {
                      [&](const std::string& clue) { return ContainsBytes(cp932Field, clue); })) {
         return false;
     }
-    FoldInto(cp932Field, m_folded);
+    FoldInto(cp932Field, m_folded, true);
     // The byte search is linear in the field for any condition, and UTF-8 is found only at
     // character boundaries.
-    return std::any_of(m_forms.begin(), m_forms.end(),
-                       [&](const std::string& form) { return ContainsBytes(m_folded, form); });
+    return std::any_of(m_forms.begin(), m_forms.end(), [&](const std::string& form) {
+        return m_atEnd ? m_folded.ends_with(form) : ContainsBytes(m_folded, form);
+    });
 }

@@ -41,10 +41,12 @@ enum class WrittenNameKind {
 /// FoundIn reuses a buffer of its own, so one object serves one thread at a time.
 class WrittenCondition {
 public:
-    /// The condition as typed (CP932), for a bank or a branch name.
-    WrittenCondition(std::string_view cp932, WrittenNameKind kind);
+    /// The condition as typed (CP932), for a bank or a branch name; with atEnd, found only at the
+    /// end of a field (a bank name with its kind's ending: 千葉 is not 千葉興業).
+    WrittenCondition(std::string_view cp932, WrittenNameKind kind, bool atEnd = false);
 
-    /// Whether the written field (CP932) holds the condition, both in comparison form.
+    /// Whether the written field (CP932) holds the condition, both in comparison form and
+    /// without spaces (岡崎 信用金庫 is 岡崎信用金庫).
     bool FoundIn(std::string_view cp932Field) const;
 
     /// The comparison forms the condition stands for; a field holding any one of them matches. A
@@ -62,5 +64,6 @@ private:
     std::vector<std::string> m_anchors;
     // Without anchors: raw forms of which a field that holds the condition has one.
     std::vector<std::string> m_clues;
+    bool m_atEnd = false;
     mutable std::string m_folded;
 };

@@ -1,5 +1,7 @@
 // mitsuketarou-search: the directory search for terminals and scripts, with the window's rules.
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,7 +13,6 @@
 #include <string>
 #include <string_view>
 
-#include "search/CapitalsReading.h"
 #include "search/DataFile.h"
 #include "search/Matching.h"
 #include "search/SampleStamp.h"
@@ -19,6 +20,7 @@
 #include "search/SearchRun.h"
 #include "text/ConditionInput.h"
 #include "text/Cp932.h"
+#include "text/NameWords.h"
 #include "text/ReportText.h"
 #include "text/TerminalText.h"
 #include "text/Utf8.h"
@@ -32,6 +34,7 @@ constexpr int ExitUsage = 2;
 constexpr std::string_view Usage =
     "使い方: mitsuketarou-search [--data FILE] [--bank-code T] [--bank-name T]\n"
     "                            [--branch-code T] [--branch-name T] [--raw] [--written]\n"
+    "       mitsuketarou-search [--data FILE] --text \"銀行名 支店名\" [--written]\n"
     "\n"
     "銀行・支店の一覧 (BankData.csv) から、条件にあう支店を探して表示します。\n"
     "1 行に 1 件、銀行コード・銀行名・支店コード・支店名をタブで区切って出力します。\n"
@@ -41,20 +44,24 @@ constexpr std::string_view Usage =
     "  --bank-name T       銀行名 (半角カナ、部分一致)\n"
     "  --branch-code T     支店コード (文字どおり一致)\n"
     "  --branch-name T     支店名 (半角カナ、部分一致)\n"
+    "  --text T            銀行名と支店名を 1 行で (三井住友銀行 渋谷駅前支店、\n"
+    "                      Mizuho Bank, Shinjuku Branch)。ウィンドウの名前欄への\n"
+    "                      貼り付けと同じく、銀行名と支店名に分けて探します\n"
     "  --raw               名前をローマ字・かなから変換せず、書いたとおりに探します\n"
     "  --written           漢字の銀行名・支店名を 5 列目と 6 列目に加えます\n"
     "  --help              この説明を表示します\n"
     "  --version           版と、探すファイルの出どころ・日付を表示します\n"
     "\n"
-    "名前はローマ字 (shinjuku)、ひらがな・カタカナ (みずほ) でも書けます。\n"
-    "ウィンドウの名前欄と同じく半角カナに変換して探します (ｼﾝｼﾞｭｸ、ﾐｽﾞﾎ)。\n"
-    "ō などは長音として読みます (tōkyō は ﾄｳｷｮｳ、語頭の ō は ōsaka の ｵｵ)。\n"
-    "大文字の語 (JR、SHINJUKU) はまず書いたとおりに探し、1 件もなければ\n"
-    "ローマ字として読める語を半角カナにして探し直します。--raw のときも、\n"
-    "小さいカナ ｨｪｯｬｭｮ と長音 ｰ は一覧の書き方 (ｲｴﾂﾔﾕﾖ と -) にそろえて探します。\n"
+    "名前はローマ字・英語 (Tokyo、Shinjuku Branch、Mizuho Bank)、ひらがな・カタカナ\n"
+    "(みずほ) でも書けます。ローマ字は読みで探します: Tokyo、Toukyou、Tōkyō、TOKYO は\n"
+    "どれも ﾄｳｷﾖｳ、Shimbashi は ﾝ、Hokkaido の kk は一覧の ﾂ。かなは半角カナにして\n"
+    "探し、1 件もなければ明細の書き方 (ﾐﾂｲｽﾐﾄﾓｷﾞﾝｺｳ、ｼﾌﾞﾔｼﾃﾝ) として読みで探し直します。\n"
+    "--raw のときも、小さいカナ ｨｪｯｬｭｮ と長音 ｰ は一覧の書き方 (ｲｴﾂﾔﾕﾖ と -) に\n"
+    "そろえて探します。\n"
     "漢字などを含む名前 (三井住友銀行、虎の門、霞が関) は一覧の漢字名から探します。\n"
     "全角と半角、ひらがなとカタカナ、漢字の間のケ・ヶ・が、旧字体 (縣と県) は区別せず、\n"
-    "銀行名の「銀行」と支店名の「支店」は省いて、信用金庫は信金のように略して探します。\n"
+    "株式会社・(株)、支店・店・Branch は省きます。銀行・信用金庫・Bank・JA などの種類を\n"
+    "書いた名前は、その種類の銀行だけを探します (三井住友銀行は 三井住友信託 を含みません)。\n"
     "\n"
     "どの値も前後の空白・タブ・改行を除き、最初の行だけを使います。\n"
     "コードの全角数字は半角にします。シフト JIS で表せない文字は除きます。\n"
@@ -204,7 +211,8 @@ struct Options {
     bool raw = false;
     bool help = false;
     bool version = false;
-    bool written = false;  // the written names as columns 5 and 6
+    bool written = false;   // the written names as columns 5 and 6
+    bool textLine = false;  // --text gave both names
 };
 
 // A condition option's value as the window's box takes a paste of it: its first line without the
@@ -214,6 +222,20 @@ struct Options {
 std::optional<std::string> EnterOption(std::string_view option, std::string_view value, bool isName,
                                        bool raw, std::string& problem) {
     bool linesDropped = false;
+    // A name in Latin letters is searched by its reading, as the letters typed into a name box.
+    if (isName && !raw) {
+        const std::string_view line = PastedLine(value, &linesDropped);
+        if (const auto spelling = LatinSpelling(line);
+            spelling && std::any_of(spelling->begin(), spelling->end(), [](char c) {
+                return std::isalpha(static_cast<unsigned char>(c));
+            })) {
+            if (linesDropped) {
+                Warn(option, "の値は、最初の行だけで探します");
+            }
+            return *spelling;
+        }
+        linesDropped = false;
+    }
     const EnteredText entered = isName && raw
                                     ? KeepCp932(PastedLine(value, &linesDropped))
                                     : EnterText(isName ? ConditionKind::Name : ConditionKind::Code,
@@ -289,6 +311,48 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
                 slot = k;
             }
         }
+        if (name == "--text") {
+            if (!value) {
+                if (i + 1 >= argc) {
+                    return UsageError("--text には値が必要です");
+                }
+                value = argv[++i];
+            }
+            if (!options.conditions.bankName.empty() || !options.conditions.branchName.empty()) {
+                return UsageError("--text は --bank-name・--branch-name と一緒には使えません");
+            }
+            // The line as a paste into a name box takes it: a line holding both names gives
+            // each box its part; a line of one name is the bank's when it says a kind of bank,
+            // else the branch's when it ends in a branch word, else the bank's.
+            const std::string line(PastedLine(*value));
+            std::string bank = line;
+            std::string branch;
+            if (const auto split = SplitNamesLine(line)) {
+                bank = split->bank;
+                branch = split->branch;
+            } else if (SplitBankName(line).kind == BankKind::None &&
+                       SplitBranchName(line).core != line) {
+                bank.clear();
+                branch = line;
+            }
+            std::string problem;
+            for (const auto& [part, slotOf] : {std::pair{&bank, 1}, std::pair{&branch, 3}}) {
+                if (part->empty()) {
+                    continue;
+                }
+                const std::optional<std::string> entered =
+                    EnterOption("--text", *part, true, raw, problem);
+                if (!entered) {
+                    return UsageError(problem);
+                }
+                options.conditions.*ConditionFields[slotOf] = *entered;
+            }
+            options.textLine = true;
+            continue;
+        }
+        if (options.textLine && (slot == 1 || slot == 3)) {
+            return UsageError("--text は --bank-name・--branch-name と一緒には使えません");
+        }
         if (slot < 0 && name != "--data") {
             return UsageError("知らない指定です: " + std::string(arg));
         }
@@ -349,13 +413,11 @@ int Run(int argc, char** argv) {
         out.Byte('\n');
     };
     try {
-        // Names in capitals are first searched as written (the directory holds JR, UFJ, DANDAN);
-        // when that finds nothing, the words that read as romaji are searched as kana, as the
-        // window does.
-        if (RunSearch(dataPath, options.conditions, print) == 0 && !options.raw) {
-            if (const auto asKana = NamesInCapitalsAsKana(options.conditions)) {
-                RunSearch(dataPath, *asKana, print);
-            }
+        if (options.raw) {
+            RunSearch(dataPath, options.conditions, print, DataFile::DefaultBlockSize,
+                      NameRules::Raw);
+        } else {
+            LookUp(dataPath, options.conditions, print);
         }
     } catch (const SearchError& error) {
         // The rows before the failure go out first, then its message, naming the tool and the

@@ -5,7 +5,6 @@
 #include "platform/Accessibility.h"
 #include "platform/Dialogs.h"
 #include "platform/ScopeExit.h"
-#include "search/CapitalsReading.h"
 #include "search/DataFile.h"
 #include "search/Matching.h"
 #include "search/SearchRun.h"
@@ -124,6 +123,8 @@ TMainForm::TMainForm() {
     Edit2 = MakeEdit(this, 50, 32, 106, imSKata, BankNameHeading);
     Edit3 = MakeEdit(this, 155, 32, 42, imClose, BranchCodeHeading);
     Edit4 = MakeEdit(this, 196, 32, 105, imSKata, BranchNameHeading);
+    // A line that holds both names, pasted into either name box, fills both.
+    Edit2->PairNames(Edit4);
 
     BitBtn2 = MakeButton(this, 142, SearchCaption, true);
     BitBtn3 = MakeButton(this, 204, ClearCaption, false);
@@ -178,29 +179,21 @@ void TMainForm::BitBtn2Click(TObject*) {
         Label8->SetVisible(true);
         BitBtn3->SetFocus();
     });
-    // Spaces, tabs and line breaks at either end of a box are no part of its condition.
-    const SearchConditions typed{TrimCondition(Edit1->Text()), TrimCondition(Edit2->Text()),
-                                 TrimCondition(Edit3->Text()), TrimCondition(Edit4->Text())};
+    // Spaces, tabs and line breaks at either end of a box are no part of its condition. A name
+    // typed in romaji shows as kana and is searched by the reading of the letters typed.
+    const auto name = [](const TEdit* edit) {
+        const std::string spelling = edit->Spelling();
+        return TrimCondition(spelling.empty() ? edit->Text() : spelling);
+    };
+    const SearchConditions typed{TrimCondition(Edit1->Text()), name(Edit2),
+                                 TrimCondition(Edit3->Text()), name(Edit4)};
     const RowReceiver show = [&](int row, const ResultRow& result) {
         StringGrid1->SetRowCells(
             row, {result.bankCode, result.bankName, result.branchCode, result.branchName,
                   result.bankWrittenName, result.branchWrittenName});
         ++count;
     };
-    if (RunSearch(typed, show) > 0) {
-        return;
-    }
-    // Names in capitals are searched as written first (the directory holds JR, UFJ, DANDAN).
-    // When that finds nothing, their words that read as romaji (SHINJUKU, Shinjuku) are searched
-    // as kana, and where that finds rows the boxes show what was searched.
-    if (const auto asKana = NamesInCapitalsAsKana(typed); asKana && RunSearch(*asKana, show) > 0) {
-        if (asKana->bankName != typed.bankName) {
-            Edit2->SetText(asKana->bankName);
-        }
-        if (asKana->branchName != typed.branchName) {
-            Edit4->SetText(asKana->branchName);
-        }
-    }
+    LookUp(typed, show);
 }
 
 void TMainForm::BitBtn3Click(TObject*) {

@@ -357,6 +357,9 @@ void EditWidget::PasteFrom(int mode) {
 }
 
 void EditWidget::EnterPasted(const QString& text) {
+    if (m_kanaInput && !isReadOnly() && m_edit->PasteNames(text.toStdString())) {
+        return;
+    }
     if (m_kanaInput) {
         m_kanaInput->Paste(text);
         return;
@@ -481,6 +484,25 @@ std::string TEdit::Text() const {
 
 void TEdit::SetText(const std::string& text) {
     As<EditWidget>(this)->SetText(ToQString(text));
+}
+
+void EditWidget::ReplaceByPaste(const QString& text) {
+    SetText({});
+    if (m_kanaInput) {
+        m_kanaInput->Paste(text);
+    } else {
+        EnterPasted(text);
+    }
+}
+
+void TEdit::ReplaceByPaste(const std::string& utf8) {
+    As<EditWidget>(this)->ReplaceByPaste(QString::fromStdString(utf8));
+}
+
+std::string TEdit::Spelling() const {
+    const auto* edit = As<EditWidget>(this);
+    const KanaInput* kana = edit->KanaInputOf();
+    return kana ? kana->Spelling() : std::string();
 }
 
 void TEdit::SetImeMode(TImeMode mode) {

@@ -236,8 +236,11 @@ bool KanaInput::KeyPress(QKeyEvent* event) {
 
 void KanaInput::Paste(const QString& text) {
     Finish();
-    InsertEntered(m_edit,
-                  EnterText(ConditionKind::Name, text.toStdString(), Before(), EntryWay::Pasted));
+    InsertEntered(m_edit, m_typing.Enter(text.toStdString(), Before(), EntryWay::Pasted));
+}
+
+std::string KanaInput::Spelling() const {
+    return m_typing.Spelling(FinishedText().toStdString());
 }
 
 void KanaInput::Finish() {
@@ -312,9 +315,8 @@ bool KanaInput::eventFilter(QObject* watched, QEvent* event) {
                 Finish();
                 auto* input = static_cast<QInputMethodEvent*>(event);
                 if (!input->commitString().isEmpty()) {
-                    const EnteredText entered =
-                        EnterText(ConditionKind::Name, input->commitString().toStdString(),
-                                  Before(), EntryWay::Typed);
+                    const EnteredText entered = m_typing.Enter(input->commitString().toStdString(),
+                                                               Before(), EntryWay::Typed);
                     input->setCommitString(QString::fromStdString(entered.text),
                                            input->replacementStart(), input->replacementLength());
                     if (!entered.refused.empty()) {

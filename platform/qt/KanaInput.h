@@ -45,6 +45,8 @@ public:
     QString Pending() const;
     /// The box's text as it is once the pending letters resolve.
     QString FinishedText() const;
+    /// The Latin letters the box's whole text was typed or pasted as (NameTyping::Spelling).
+    std::string Spelling() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -129,14 +129,19 @@ public:
 
     /// The text with pending romaji resolved.
     QString FinishedText() const;
+    /// The kana input of a name box, or nullptr.
+    const KanaInput* KanaInputOf() const { return m_kanaInput; }
     /// Sets the text, dropping pending romaji.
     void SetText(const QString& text);
     /// Sets the input-method mode.
     void SetImeMode(TImeMode mode);
     /// Pastes the clipboard (or, with mode Selection, the X11 selection) as a paste is entered.
     void PasteFrom(int mode);
-    /// Enters pasted or dropped text at the caret, as the box's kind takes a paste.
+    /// Enters pasted or dropped text at the caret, as the box's kind takes a paste (a line
+    /// holding both names into both name boxes).
     void EnterPasted(const QString& text);
+    /// Replaces the whole text with text entered as a paste.
+    void ReplaceByPaste(const QString& text);
     /// Answers an input method: a code box takes none (whatever the method's state).
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     /// The same answer to an input method that asks through the meta-object.

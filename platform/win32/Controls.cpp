@@ -228,7 +228,20 @@ void InsertEntered(EditPeer& peer, const EnteredText& entered) {
 
 void Enter(EditPeer& peer, const std::wstring& text, EntryWay way) {
     FinishTyping(peer);
+    if (KindOf(peer) == ConditionKind::Name) {
+        InsertEntered(peer, peer.typing.Enter(Utf8FromWide(text), Before(peer), way));
+        return;
+    }
     InsertEntered(peer, EnterText(KindOf(peer), Utf8FromWide(text), Before(peer), way));
+}
+
+// A paste: a line holding both names goes into both name boxes.
+void Paste(EditPeer& peer, const std::wstring& text) {
+    if (KindOf(peer) == ConditionKind::Name &&
+        static_cast<TEdit*>(peer.control)->PasteNames(Utf8FromWide(text))) {
+        return;
+    }
+    Enter(peer, text, EntryWay::Pasted);
 }
 
 // A character typed into the box (wide; a character outside the BMP comes as its two halves).
@@ -543,6 +556,19 @@ void TEdit::SetText(const std::string& text) {
     ::SetWindowTextW(peer.window, WideFromCp932(text).c_str());
 }
 
+std::string TEdit::Spelling() const {
+    auto& peer = As<EditPeer>(this);
+    return KindOf(peer) == ConditionKind::Name
+               ? peer.typing.Spelling(Utf8FromWide(FinishedText(peer)))
+               : std::string();
+}
+
+void TEdit::ReplaceByPaste(const std::string& utf8) {
+    auto& peer = As<EditPeer>(this);
+    SetText({});
+    Enter(peer, WideFromUtf8(utf8), EntryWay::Pasted);
+}
+
 void TEdit::SetImeMode(TImeMode mode) {
     auto& peer = As<EditPeer>(this);
     FinishTyping(peer);
@@ -620,7 +646,7 @@ bool HandleEditMessage(TEdit* edit, UINT message, WPARAM wParam, LPARAM lParam, 
         }
         case WM_PASTE:
             // Ctrl+V, Shift+Insert and the box's own menu all paste through here.
-            Enter(peer, ClipboardText(peer.window), EntryWay::Pasted);
+            Paste(peer, ClipboardText(peer.window));
             result = 0;
             return true;
         case WM_IME_COMPOSITION:

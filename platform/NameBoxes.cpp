@@ -1,0 +1,35 @@
+#include <string>
+#include <string_view>
+
+#include "platform/Controls.h"
+#include "text/NameWords.h"
+
+// A line copied from an invoice or a statement holds the bank and the branch together; pasted
+// into either name box, it goes into both, so the user sees what each box will search. Both
+// backends call this before taking a paste.
+
+void TEdit::PairNames(TEdit* branchBox) {
+    m_bankBox = this;
+    m_branchBox = branchBox;
+    branchBox->m_bankBox = this;
+    branchBox->m_branchBox = branchBox;
+}
+
+bool TEdit::PasteNames(std::string_view utf8) {
+    if (m_bankBox == nullptr || m_branchBox == nullptr) {
+        return false;
+    }
+    // Only the first line counts, as for any paste.
+    std::string_view line = utf8;
+    while (!line.empty() && (line.front() == '\n' || line.front() == '\r')) {
+        line.remove_prefix(1);
+    }
+    line = line.substr(0, line.find_first_of("\r\n"));
+    const auto split = SplitNamesLine(line);
+    if (!split) {
+        return false;
+    }
+    m_bankBox->ReplaceByPaste(split->bank);
+    m_branchBox->ReplaceByPaste(split->branch);
+    return true;
+}
