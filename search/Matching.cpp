@@ -1,6 +1,7 @@
 #include "search/Matching.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "search/DataFile.h"
 #include "text/ByteSearch.h"
@@ -8,6 +9,7 @@
 #include "text/KanaWidth.h"
 #include "text/NameWords.h"
 #include "text/Reading.h"
+#include "text/Romaji.h"
 
 namespace {
 
@@ -129,7 +131,20 @@ void MakeName(const std::string& typed, NameOf of, NameRules rules,
             spelt += ' ';
             spelt += ending;
         }
-        reading.emplace(LatinReadingKeys(spelt), atEnd);
+        std::vector<std::string> keys = LatinReadingKeys(spelt);
+        // Also the reading of the kana the name boxes make of the letters as romaji, which
+        // knows the input methods' spellings (t'i for ﾃｨ, xtu for ｯ).
+        std::string lower = spelt;
+        for (char& c : lower) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        if (const std::string kana = ToCp932(ToNameKana(FinishRomaji(lower))); !kana.empty()) {
+            std::string key = KanaReadingKey(kana);
+            if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
+                keys.push_back(std::move(key));
+            }
+        }
+        reading.emplace(std::move(keys), atEnd);
         return;
     }
     const std::string cp932 = ToCp932(core + std::string(KanaKindEnding(kind)));

@@ -123,17 +123,20 @@ bool IsCompanyWord(std::string_view w) {
     return false;
 }
 
-// The text of the words from first to last (exclusive) as they stand, one space between.
+// The text from the word first to the word before last as it stands, signs between them kept
+// (e-t'i- is romaji for ｴｰﾃｨｰ), and the signs before and after the name where nothing was left out
+// there.
 std::string Join(std::string_view s, const std::vector<Word>& words, std::size_t first,
                  std::size_t last) {
-    std::string out;
-    for (std::size_t k = first; k < last; ++k) {
-        if (!out.empty()) {
-            out += ' ';
-        }
-        out += s.substr(words[k].at, words[k].length);
+    if (first >= last) {
+        return {};
     }
-    return out;
+    const std::vector<Word> all = LatinWords(s);
+    const std::size_t begin = words[first].at == all.front().at ? 0 : words[first].at;
+    const std::size_t end = words[last - 1].at == all.back().at
+                                ? s.size()
+                                : words[last - 1].at + words[last - 1].length;
+    return std::string(Trim(s.substr(begin, end - begin)));
 }
 
 bool WordsAt(const std::vector<Word>& words, std::size_t at,

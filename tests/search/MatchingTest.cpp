@@ -78,7 +78,8 @@ std::vector<MatchCase> MatchCases() {
         {"one of four fails", {"0001", Sjis("ﾐｽﾞﾎ"), "002", Sjis("ﾄｳｷﾖｳ")}, line, false},
         {"missing field fails a set name", {"", "", "", Sjis("ｱ")}, "1,A", false},
         {"missing field fails a set code", {"", "", "1", ""}, "1,A", false},
-        {"case is not folded", {"", "a", "", ""}, "1,A,1,B", false},
+        {"kana keep their width", {"", Sjis("ｱ"), "", ""}, "1,A,1,B", false},
+        {"Latin letters are read whatever their case", {"", "a", "", ""}, "1,A,1,B", true},
         // 銀 is 8B E2; its trail byte alone is found inside the field.
         {"contained at a byte offset inside a character",
          {"", "\xE2", "", ""},

@@ -101,7 +101,8 @@ TEST(WrittenCondition, AnchorsAreTheLongestRunWrittenOneWay) {
         std::vector<std::string> anchors;
     };
     const Case cases[] = {
-        {Sjis("渋谷駅前支店"), Branch, {Sjis("渋谷駅前")}},
+        // 駅 is also written 驛, so the run ends before it.
+        {Sjis("渋谷駅前支店"), Branch, {Sjis("渋谷")}},
         {Sjis("三菱UFJ銀行"), Bank, {Sjis("三菱")}},
         {Sjis("虎ノ門"), Branch, {Sjis("虎")}},
         {Sjis("東京霞が関"), Branch, {Sjis("東京霞")}},

@@ -478,9 +478,15 @@ TEST(SearchTool, LatinWordsOfTheDirectoryFindTheirRows) {
             }
         }
         const std::string option = field == 1 ? "--bank-name" : "--branch-name";
+        // Every row that holds the word as written, and those whose kana read as it (UFJ spelt
+        // out as ﾕ-ｴﾌｼﾞｴｲ).
         const Result result = RunTool({option, word});
         EXPECT_EQ(result.status, 0) << result.err;
-        EXPECT_EQ(result.out, rows) << option << " " << word;
+        for (std::size_t at = 0, end = 0; at < rows.size(); at = end + 1) {
+            end = rows.find('\n', at);
+            EXPECT_NE(result.out.find(rows.substr(at, end - at + 1)), std::string::npos)
+                << option << " " << word << ": " << rows.substr(at, end - at);
+        }
     }
 }
 
@@ -491,6 +497,8 @@ TEST(SearchTool, ValuesAreEnteredAsTheBoxesEnterThem) {
         std::vector<std::string> entered;
         std::vector<std::string> plain;
         std::string_view warning = {};  // what standard error says, if anything
+        // Letters read by their reading find more: the plain spelling's rows are among them.
+        bool more = false;
     };
     const Case cases[] = {
         {{"--bank-code", "０００５"}, {"--bank-code", "0005"}},
@@ -509,8 +517,8 @@ TEST(SearchTool, ValuesAreEnteredAsTheBoxesEnterThem) {
         {{"--branch-name", "Shinjuku"}, {"--branch-name", "ｼﾝｼﾞﾕｸ"}},
         {{"--branch-name", "tōkyō"}, {"--branch-name", "ﾄｳｷﾖｳ"}},
         {{"--bank-name", "Ōsaka"}, {"--bank-name", "ｵｵｻｶ"}},
-        {{"--bank-name", "ＵＦＪ"}, {"--bank-name", "UFJ"}},
-        {{"--branch-name", "e-t'i-"}, {"--branch-name", "ｴ-ﾃｲ-"}},
+        {{"--bank-name", "ＵＦＪ"}, {"--bank-name", "UFJ"}, {}, true},
+        {{"--branch-name", "e-t'i-"}, {"--branch-name", "ｴ-ﾃｲ-"}, {}, true},
     };
     for (const Case& c : cases) {
         std::vector<std::string> plain = {"--raw"};
@@ -518,7 +526,17 @@ TEST(SearchTool, ValuesAreEnteredAsTheBoxesEnterThem) {
         const Result entered = RunTool(c.entered);
         const Result expected = RunTool(plain);
         EXPECT_EQ(entered.status, 0) << entered.err;
-        EXPECT_EQ(entered.out, expected.out) << c.entered.back();
+        if (c.more) {
+            EXPECT_GT(entered.out.size(), expected.out.size()) << c.entered.back();
+            for (std::size_t at = 0, end = 0; at < expected.out.size(); at = end + 1) {
+                end = expected.out.find('\n', at);
+                EXPECT_NE(entered.out.find(expected.out.substr(at, end - at + 1)),
+                          std::string::npos)
+                    << c.entered.back();
+            }
+        } else {
+            EXPECT_EQ(entered.out, expected.out) << c.entered.back();
+        }
         EXPECT_EQ(entered.err, c.warning) << c.entered.back();
         EXPECT_NE(expected.out, "") << c.plain.back();
     }

@@ -208,12 +208,18 @@ void TypingTest::windowAndToolFindTheSameRows_data() {
     QTest::newRow("full-width shinjuku committed by F9")
         << 3 << Steps{"e:ｓｈｉｎｊｕｋｕ", "c:ｓｈｉｎｊｕｋｕ"} << "ｓｈｉｎｊｕｋｕ"
         << "ｼﾝｼﾞﾕｸ" << 0 << "ｼﾝｼﾞｭｸ";
+    // Capitals stay as typed; the search reads them.
     QTest::newRow("SHINJUKU with Caps Lock") << 3 << Steps{"k:SHINJUKU"} << "SHINJUKU"
-                                             << "ｼﾝｼﾞﾕｸ" << 0 << "ｼﾝｼﾞｭｸ";
+                                             << "ｼﾝｼﾞﾕｸ" << 0 << "SHINJUKU";
     QTest::newRow("Shinjuku with Shift") << 3 << Steps{"k:Shinjuku"} << "Shinjuku"
-                                         << "ｼﾝｼﾞﾕｸ" << 0 << "ｼﾝｼﾞｭｸ";
+                                         << "ｼﾝｼﾞﾕｸ" << 0 << "Shinjuku";
     QTest::newRow("Ōsaka pasted") << 1 << Steps{"p:Ōsaka"} << "Ōsaka"
-                                  << "ｵｵｻｶ" << 0 << "ｵｵｻｶ";
+                                  << "ｵｵｻｶ" << 0 << "Oosaka";
+    QTest::newRow("Tokyo pasted, long vowels left out")
+        << 3 << Steps{"p:Tokyo"} << "Tokyo" << "ﾄｳｷﾖｳ" << 0 << "Tokyo";
+    QTest::newRow("tokyo typed finds ﾄｳｷﾖｳ") << 3 << Steps{"k:tokyo"} << "tokyo"
+                                           << "ﾄｳｷﾖｳ" << 0 << "ﾄｷｮ";
+    QTest::newRow("Gumma typed") << 3 << Steps{"k:gumma"} << "gumma" << "ｸﾞﾝﾏ" << 0 << "ｸﾞｯﾏ";
     QTest::newRow("JR") << 3 << Steps{"k:JR"} << "JR"
                         << "JR" << 0 << "JR";
     QTest::newRow("JR then romaji") << 3 << Steps{"k:JRnara"} << "JRnara"
@@ -243,8 +249,14 @@ void TypingTest::windowAndToolFindTheSameRows() {
     QFETCH(int, beeps);
     QFETCH(QString, shown);
 
-    const QStringList expected = RunTool({"--raw", Options[box], plain.toStdString()});
-    QVERIFY2(!expected.isEmpty(), "the plain spelling finds no row");
+    // The tool with the same text finds the same rows; they hold every row of the plain
+    // half-width spelling (letters are read by their reading, which may find more).
+    const QStringList expected = RunTool({Options[box], option.toStdString()});
+    const QStringList plainRows = RunTool({"--raw", Options[box], plain.toStdString()});
+    QVERIFY2(!plainRows.isEmpty(), "the plain spelling finds no row");
+    for (const QString& row : plainRows) {
+        QVERIFY2(expected.contains(row), qPrintable(row));
+    }
 
     QWidget* edit = Native(Box(box));
     edit->setFocus();
@@ -257,8 +269,6 @@ void TypingTest::windowAndToolFindTheSameRows() {
     if (!shown.isEmpty()) {
         QCOMPARE(Native(Box(box))->text(), shown);
     }
-
-    QCOMPARE(RunTool({Options[box], option.toStdString()}), expected);
 }
 
 void TypingTest::codeBoxesTakeNoInputMethod() {
