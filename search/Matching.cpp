@@ -114,12 +114,12 @@ void MakeName(const std::string& typed, NameOf of, NameRules rules,
         const BranchNameParts parts = SplitBranchName(utf8);
         core = parts.shorter.empty() ? parts.core : parts.shorter;
     }
-    const bool atEnd = kind != BankKind::None;
+    const bool whole = kind != BankKind::None;
     if (writtenName) {
         const std::string cp932 = ToCp932(core + std::string(WrittenKindEnding(kind)));
         written.emplace(cp932.empty() ? typed : cp932,
                         of == NameOf::Bank ? WrittenNameKind::Bank : WrittenNameKind::Branch,
-                        atEnd);
+                        whole);
         return;
     }
     if (latin) {
@@ -144,11 +144,11 @@ void MakeName(const std::string& typed, NameOf of, NameRules rules,
                 keys.push_back(std::move(key));
             }
         }
-        reading.emplace(std::move(keys), atEnd);
+        reading.emplace(std::move(keys), whole);
         return;
     }
     const std::string cp932 = ToCp932(core + std::string(KanaKindEnding(kind)));
-    reading.emplace(std::vector<std::string>{KanaReadingKey(cp932.empty() ? typed : cp932)}, atEnd);
+    reading.emplace(std::vector<std::string>{KanaReadingKey(cp932.empty() ? typed : cp932)}, whole);
 }
 
 }  // namespace

@@ -83,6 +83,8 @@ constexpr EnglishBankName EnglishBankNames[] = {
     {"0181", "The Juhachi-Shinwa Bank, Ltd."},
     {"0182", "The Higo Bank, Ltd."},
     {"0185", "The Kagoshima Bank, Ltd."},
+    {"0187", "The Bank of the Ryukyus, Limited"},
+    {"0188", "The Bank of Okinawa, Ltd."},
     {"0190", "The Nishi-Nippon City Bank, Ltd."},
     {"0288", "Mitsubishi UFJ Trust and Banking Corporation"},
     {"0289", "Mizuho Trust & Banking Co., Ltd."},
@@ -138,8 +140,8 @@ int CodeValue(std::string_view code) {
 
 }  // namespace
 
-ReadingCondition::ReadingCondition(std::vector<std::string> keys, bool atEnd)
-    : m_keys(std::move(keys)), m_atEnd(atEnd) {
+ReadingCondition::ReadingCondition(std::vector<std::string> keys, bool whole)
+    : m_keys(std::move(keys)), m_whole(whole) {
     // A key that is empty (a name of signs alone) would find every field.
     std::erase_if(m_keys, [](const std::string& key) { return key.empty(); });
     for (const std::string& key : m_keys) {
@@ -162,7 +164,7 @@ bool ReadingCondition::FoundIn(std::string_view cp932Field) const {
             KanaReadingKeyInto(cp932Field, m_key);
             folded = true;
         }
-        found = m_atEnd ? m_key.ends_with(m_keys[k]) : ContainsBytes(m_key, m_keys[k]);
+        found = m_whole ? m_key == m_keys[k] : ContainsBytes(m_key, m_keys[k]);
     }
     m_lastField.assign(cp932Field);
     m_lastFound = found;

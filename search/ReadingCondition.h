@@ -12,9 +12,9 @@
 class ReadingCondition {
 public:
     /// A condition with these keys (LatinReadingKeys or KanaReadingKey), found anywhere in a
-    /// field's key, or, with atEnd, at its end only (a name that says its kind: the kind's
-    /// ending is part of the keys).
-    ReadingCondition(std::vector<std::string> keys, bool atEnd);
+    /// field's key, or, with whole, as the whole key only (a name that says its kind, whose
+    /// ending is part of the keys: Too Shinkin Bank is ﾄｳｼﾝｷﾝ, not ﾐﾄｼﾝｷﾝ).
+    ReadingCondition(std::vector<std::string> keys, bool whole);
 
     /// Whether the kana field (CP932) reads as the condition.
     bool FoundIn(std::string_view cp932Field) const;
@@ -25,7 +25,7 @@ public:
 private:
     std::vector<std::string> m_keys;
     std::vector<KanaSet> m_needed;
-    bool m_atEnd;
+    bool m_whole;
     // The last field folded and what it gave: a bank's lines follow one another with one name.
     mutable std::string m_lastField;
     mutable bool m_lastFound = false;

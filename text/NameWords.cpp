@@ -167,12 +167,16 @@ const KindPhrase LatinKindEndings[] = {
     {{"shintaku", "ginko"}, BankKind::Trust},
     {{"shintaku", "ginkou"}, BankKind::Trust},
     {{"shinkin", "bank"}, BankKind::Shinkin},
+    {{"sinkin", "bank"}, BankKind::Shinkin},
+    {{"sinyo", "kinko"}, BankKind::Shinkin},
+    {{"sinkin"}, BankKind::Shinkin},
     {{"shinyo", "kinko"}, BankKind::Shinkin},
     {{"shinkin"}, BankKind::Shinkin},
     {{"credit", "cooperative"}, BankKind::Shinkumi},
     {{"credit", "union"}, BankKind::Shinkumi},
     {{"shinyo", "kumiai"}, BankKind::Shinkumi},
     {{"shinkumi"}, BankKind::Shinkumi},
+    {{"sinkumi"}, BankKind::Shinkumi},
     {{"rokin", "bank"}, BankKind::Rokin},
     {{"labour", "bank"}, BankKind::Rokin},
     {{"labor", "bank"}, BankKind::Rokin},
@@ -260,7 +264,7 @@ BankNameParts SplitLatinBankName(std::string_view s) {
     BankKind kind = BankKind::None;
     if (WordsAt(words, 0, {"bank", "of"}) && words.size() > 2) {
         kind = BankKind::Bank;
-        first = 2;
+        first = WordsAt(words, 2, {"the"}) && words.size() > 3 ? 3 : 2;  // Bank of the Ryukyus
     } else if ((words[0].lower == "ja" || words[0].lower == "jf") && words.size() > 1) {
         kind = words[0].lower == "ja" ? BankKind::Nokyo : BankKind::Gyokyo;
         first = 1;
@@ -390,6 +394,17 @@ std::size_t KindWordEnd(std::string_view line) {
                 best = end;
             }
             break;
+        }
+    }
+    // The federations' names go on after their kind (信用漁業協同組合連合会), and some names end
+    // in a word that is no kind (信連, 中央金庫).
+    if (best != std::string_view::npos && line.substr(best).starts_with("連合会")) {
+        best += std::string_view("連合会").size();
+    }
+    for (const std::string_view ending : {"信連", "信漁連", "中央金庫", "連合会"}) {
+        const auto at = line.find(ending);
+        if (at != std::string_view::npos && at > 0 && at + ending.size() < best) {
+            best = at + ending.size();
         }
     }
     return best;

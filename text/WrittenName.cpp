@@ -370,6 +370,10 @@ void ApplyNameRules(std::u32string& elements, WrittenNameKind kind) {
     // The longest first: 信用農業協同組合連合会 holds 農業協同組合.
     constexpr std::pair<std::string_view, std::string_view> ShortForms[] = {
         {"信用農業協同組合連合会", "信連"},
+        {"信用漁業協同組合連合会", "信漁連"},
+        {"漁業協同組合連合会", "漁連"},
+        {"商工組合中央金庫", "商工中金"},
+        {"農林中央金庫", "農林中金"},
         {"農業協同組合", "農協"},
         {"信用金庫", "信金"},
         {"信用組合", "信組"},
@@ -411,8 +415,8 @@ std::string WrittenComparisonForm(std::string_view cp932) {
     return out;
 }
 
-WrittenCondition::WrittenCondition(std::string_view cp932, WrittenNameKind kind, bool atEnd)
-    : m_atEnd(atEnd) {
+WrittenCondition::WrittenCondition(std::string_view cp932, WrittenNameKind kind, bool whole)
+    : m_whole(whole) {
     std::u32string elements = Elements(cp932);
     ApplyNameRules(elements, kind);
 
@@ -565,6 +569,12 @@ bool WrittenCondition::FoundIn(std::string_view cp932Field) const {
     // The byte search is linear in the field for any condition, and UTF-8 is found only at
     // character boundaries.
     return std::any_of(m_forms.begin(), m_forms.end(), [&](const std::string& form) {
-        return m_atEnd ? m_folded.ends_with(form) : ContainsBytes(m_folded, form);
+        if (m_whole) {
+            // The cooperatives write JA or JF before their names (ＪＦしまね漁協).
+            const std::string_view folded = m_folded;
+            return folded == form || ((folded.starts_with("JA") || folded.starts_with("JF")) &&
+                                      folded.substr(2) == form);
+        }
+        return ContainsBytes(m_folded, form);
     });
 }

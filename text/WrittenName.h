@@ -41,9 +41,9 @@ enum class WrittenNameKind {
 /// FoundIn reuses a buffer of its own, so one object serves one thread at a time.
 class WrittenCondition {
 public:
-    /// The condition as typed (CP932), for a bank or a branch name; with atEnd, found only at the
-    /// end of a field (a bank name with its kind's ending: 千葉 is not 千葉興業).
-    WrittenCondition(std::string_view cp932, WrittenNameKind kind, bool atEnd = false);
+    /// The condition as typed (CP932), for a bank or a branch name; with whole, found only as the
+    /// whole field (a bank name with its kind's ending: 千葉銀行 is 千葉, not 千葉興業).
+    WrittenCondition(std::string_view cp932, WrittenNameKind kind, bool whole = false);
 
     /// Whether the written field (CP932) holds the condition, both in comparison form and
     /// without spaces (岡崎 信用金庫 is 岡崎信用金庫).
@@ -64,6 +64,6 @@ private:
     std::vector<std::string> m_anchors;
     // Without anchors: raw forms of which a field that holds the condition has one.
     std::vector<std::string> m_clues;
-    bool m_atEnd = false;
+    bool m_whole = false;
     mutable std::string m_folded;
 };

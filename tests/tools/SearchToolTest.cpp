@@ -490,6 +490,78 @@ TEST(SearchTool, LatinWordsOfTheDirectoryFindTheirRows) {
     }
 }
 
+// Names as invoices, statements and English documents write them find their branch: every row
+// is of the bank the name says (where it says one), and the branch is among them.
+TEST(SearchTool, DocumentNamesFindTheirBranch) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string bank;    // every row's bank code, or "" for any bank
+        std::string branch;  // a row's branch kana (CP932 as written here)
+        int count = -1;      // the rows, where the case fixes them
+    };
+    const Case cases[] = {
+        {{"--branch-name", "Tokyo"}, "", "ﾄｳｷﾖｳ"},
+        {{"--branch-name", "TOKYO"}, "", "ﾄｳｷﾖｳ"},
+        {{"--branch-name", "Tōkyō"}, "", "ﾄｳｷﾖｳ"},
+        {{"--branch-name", "SHINJUKU CHUO"}, "", "ｼﾝｼﾞﾕｸﾁﾕｳｵｳ"},
+        {{"--branch-name", "Chuoh"}, "", "ﾁﾕｳｵｳ"},
+        {{"--branch-name", "Oohashi"}, "", "ｵｵﾊｼ"},
+        {{"--branch-name", "Shimbashi"}, "", "ｼﾝﾊﾞｼ"},
+        {{"--branch-name", "Nihombashi"}, "", "ﾆﾎﾝﾊﾞｼ"},
+        {{"--branch-name", "Sangenjaya"}, "", "ｻﾝｹﾞﾝﾁﾞﾔﾔ"},
+        {{"--branch-name", "Tsukiji"}, "", "ﾂｷﾁﾞ"},
+        {{"--bank-name", "Kyoto", "--branch-name", "Kyoto Ekimae"}, "", "ｷﾖｳﾄｴｷﾏｴ"},
+        {{"--bank-name", "Mizuho Bank", "--branch-name", "Shinjuku Branch"}, "0001", "ｼﾝｼﾞﾕｸ"},
+        {{"--bank-name", "MUFG Bank, Ltd.", "--branch-name", "Shinjuku"}, "0005", "ｼﾝｼﾞﾕｸ"},
+        {{"--bank-name", "Sumitomo Mitsui Banking Corporation", "--branch-name", "Shibuya"},
+         "0009",
+         "ｼﾌﾞﾔ"},
+        {{"--bank-name", "Japan Post Bank", "--branch-name", "〇一八"}, "9900", "ｾﾞﾛｲﾁﾊﾁ", 1},
+        {{"--bank-name", "Rakuten Bank", "--branch-name", "Head Office"}, "0036", "ﾎﾝﾃﾝ"},
+        {{"--bank-name", "ＪＡ東京みどり"}, "5072", "ﾎﾝﾃﾝ"},
+        {{"--bank-name", "JAさがみ"}, "5131", ""},
+        {{"--text", "ゆうちょ銀行 〇一八店"}, "9900", "ｾﾞﾛｲﾁﾊﾁ", 1},
+        {{"--text", "ﾐﾂｲｽﾐﾄﾓｷﾞﾝｺｳ ｼﾌﾞﾔｼﾃﾝ"}, "0009", "ｼﾌﾞﾔ"},
+        {{"--text", "三井住友銀行　渋谷駅前支店"}, "0009", "ｼﾌﾞﾔｴｷﾏｴ", 1},
+        {{"--text", "Mizuho Bank, Shinjuku Branch"}, "0001", "ｼﾝｼﾞﾕｸ"},
+        {{"--text", "楽天銀行 本店営業部"}, "0036", "ﾎﾝﾃﾝ", 1},
+        {{"--bank-name", "岡崎 信用金庫"}, "1552", "ﾎﾝﾃﾝ", 101},
+        {{"--bank-name", "三井住友 銀行"}, "0009", "", 567},
+        {{"--bank-name", "三井住友銀行"}, "0009", "", 567},
+        {{"--bank-name", "株式会社みずほ銀行", "--branch-name", "丸之内"}, "0001", "ﾏﾙﾉｳﾁ"},
+        {{"--bank-name", "千葉銀行"}, "0134", ""},
+        {{"--bank-name", "ｵｶｻﾞｷｼﾝﾖｳｷﾝｺ"}, "1552", "ﾎﾝﾃﾝ", 101},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--data", SHIPPED_DATA};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Result result = RunTool(args);
+        const std::string shown = c.args.back();
+        ASSERT_EQ(result.status, 0) << shown << ": " << result.err;
+        const std::string branch = Cp932ToUtf8(Sjis(c.branch));
+        int rows = 0;
+        bool branchFound = c.branch.empty();
+        for (std::size_t at = 0, end = 0; at < result.out.size(); at = end + 1, ++rows) {
+            end = result.out.find('\n', at);
+            const std::string row = result.out.substr(at, end - at);
+            const std::size_t tab = row.find('\t');
+            const std::size_t branchTab = row.rfind('\t');
+            if (!c.bank.empty()) {
+                EXPECT_EQ(row.substr(0, tab), c.bank) << shown << ": " << row;
+            }
+            branchFound = branchFound || row.substr(branchTab + 1) == branch;
+        }
+        EXPECT_TRUE(branchFound) << shown;
+        EXPECT_GT(rows, 0) << shown;
+        if (c.count >= 0) {
+            EXPECT_EQ(rows, c.count) << shown;
+        }
+    }
+    // Without the kind, a name still lists every bank that bears it.
+    const Result both = RunTool({"--data", SHIPPED_DATA, "--bank-name", "三井住友"});
+    EXPECT_NE(both.out.find("0294\t"), std::string::npos);
+}
+
 // The options take their values as the window's boxes take a paste: each case finds what its
 // plain half-width spelling finds (with --raw), on the shipped directory.
 TEST(SearchTool, ValuesAreEnteredAsTheBoxesEnterThem) {

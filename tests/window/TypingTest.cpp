@@ -109,6 +109,8 @@ private slots:
     void windowAndToolFindTheSameRows();
     void codeBoxesTakeNoInputMethod();
     void pastesByMenuMouseAndDrop();
+    void oneLinePasteFillsBothNameBoxes_data();
+    void oneLinePasteFillsBothNameBoxes();
     void pasteLongerThanTheBoxBeeps();
     void pendingLettersAreReadWithTheText();
     void countIsNotReadBeforeTheFirstSearch();
@@ -215,11 +217,12 @@ void TypingTest::windowAndToolFindTheSameRows_data() {
                                          << "ｼﾝｼﾞﾕｸ" << 0 << "Shinjuku";
     QTest::newRow("Ōsaka pasted") << 1 << Steps{"p:Ōsaka"} << "Ōsaka"
                                   << "ｵｵｻｶ" << 0 << "Oosaka";
-    QTest::newRow("Tokyo pasted, long vowels left out")
-        << 3 << Steps{"p:Tokyo"} << "Tokyo" << "ﾄｳｷﾖｳ" << 0 << "Tokyo";
+    QTest::newRow("Tokyo pasted, long vowels left out") << 3 << Steps{"p:Tokyo"} << "Tokyo"
+                                                        << "ﾄｳｷﾖｳ" << 0 << "Tokyo";
     QTest::newRow("tokyo typed finds ﾄｳｷﾖｳ") << 3 << Steps{"k:tokyo"} << "tokyo"
-                                           << "ﾄｳｷﾖｳ" << 0 << "ﾄｷｮ";
-    QTest::newRow("Gumma typed") << 3 << Steps{"k:gumma"} << "gumma" << "ｸﾞﾝﾏ" << 0 << "ｸﾞｯﾏ";
+                                             << "ﾄｳｷﾖｳ" << 0 << "ﾄｷｮ";
+    QTest::newRow("Gumma typed") << 3 << Steps{"k:gumma"} << "gumma"
+                                 << "ｸﾞﾝﾏ" << 0 << "ｸﾞｯﾏ";
     QTest::newRow("JR") << 3 << Steps{"k:JR"} << "JR"
                         << "JR" << 0 << "JR";
     QTest::newRow("JR then romaji") << 3 << Steps{"k:JRnara"} << "JRnara"
@@ -239,6 +242,41 @@ void TypingTest::windowAndToolFindTheSameRows_data() {
         << "霞が関" << 0 << "霞が関";
     QTest::newRow("kana commit") << 1 << Steps{"e:みずほ", "c:みずほ"} << "みずほ"
                                  << "ﾐｽﾞﾎ" << 0 << "ﾐｽﾞﾎ";
+}
+
+void TypingTest::oneLinePasteFillsBothNameBoxes_data() {
+    QTest::addColumn<int>("box");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("bank");
+    QTest::addColumn<QString>("branch");
+    QTest::newRow("written, into the branch box") << 3 << "三井住友銀行　渋谷駅前支店"
+                                                  << "三井住友銀行"
+                                                  << "渋谷駅前支店";
+    QTest::newRow("English, into the bank box") << 1 << "Mizuho Bank, Shinjuku Branch"
+                                                << "Mizuho Bank"
+                                                << "Shinjuku Branch";
+    QTest::newRow("statement kana") << 1 << "ﾐﾂｲｽﾐﾄﾓｷﾞﾝｺｳ ｼﾌﾞﾔｼﾃﾝ"
+                                    << "ﾐﾂｲｽﾐﾄﾓｷﾞﾝｺｳ"
+                                    << "ｼﾌﾞﾔｼﾃﾝ";
+}
+
+void TypingTest::oneLinePasteFillsBothNameBoxes() {
+    QFETCH(int, box);
+    QFETCH(QString, line);
+    QFETCH(QString, bank);
+    QFETCH(QString, branch);
+    // The other box held something before: the line replaces both.
+    Native(Box(box == 1 ? 3 : 1))->setFocus();
+    Enter(Native(Box(box == 1 ? 3 : 1)), {"p:ｱｲｳ"});
+    QWidget* edit = Native(Box(box));
+    edit->setFocus();
+    Enter(edit, {QStringLiteral("p:") + line});
+    QCOMPARE(Native(Box(1))->text(), bank);
+    QCOMPARE(Native(Box(3))->text(), branch);
+    QTest::mouseClick(Native(m_form->BitBtn2), Qt::LeftButton);
+    const QStringList rows = GridRows();
+    QVERIFY(!rows.isEmpty());
+    QCOMPARE(rows, RunTool({"--text", line.toStdString()}));
 }
 
 void TypingTest::windowAndToolFindTheSameRows() {
