@@ -24,6 +24,8 @@ window=no
 [ -f "$stage/$name/mitsuketarou.exe" ] && window=yes
 license=no
 [ -f "$stage/$name/LICENSE.txt" ] && license=yes
+# Nothing shipped may need a DLL that Windows lacks (Wine would bring its own and hide it).
+bash scripts/windows-imports.sh "$stage/$name"
 
 # The shipped sample is known by its last-write time, 09:00 Japan time. A zip keeps a local
 # wall-clock time (made here in Japan's zone) beside the exact time, and the installer's cabinet
