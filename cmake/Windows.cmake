@@ -25,6 +25,7 @@ endif()
 
 add_subdirectory(text)
 add_subdirectory(search)
+add_subdirectory(import)
 add_subdirectory(tools)
 add_subdirectory(data)
 
