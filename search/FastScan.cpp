@@ -67,9 +67,23 @@ std::vector<std::string_view> TellingNeedles(const SearchConditions& conditions)
         }
     };
     const auto name = [&](const std::string& searchForm,
-                          const std::optional<WrittenCondition>& written, bool byReading) {
-        // A name compared by its reading has no bytes every matching line holds.
-        if (byReading) {
+                          const std::optional<WrittenCondition>& written,
+                          const std::optional<ReadingCondition>& reading, bool byCode) {
+        // A name compared by its reading: the kana its keys need, or its letters as written
+        // (where the field holds Latin letters, those may be what it reads as).
+        if (byCode) {
+            return;
+        }
+        if (reading) {
+            if (reading->Needles().empty() || written) {
+                return;
+            }
+            std::vector<std::string_view> needles(reading->Needles().begin(),
+                                                  reading->Needles().end());
+            if (!searchForm.empty()) {
+                needles.push_back(searchForm);
+            }
+            consider(std::move(needles));
             return;
         }
         if (!written) {
@@ -88,9 +102,9 @@ std::vector<std::string_view> TellingNeedles(const SearchConditions& conditions)
         }
         consider(std::move(needles));
     };
-    name(conditions.branchName, conditions.branchWritten, conditions.branchReading.has_value());
-    name(conditions.bankName, conditions.bankWritten,
-         conditions.bankReading.has_value() || !conditions.bankCodes.empty());
+    name(conditions.branchName, conditions.branchWritten, conditions.branchReading, false);
+    name(conditions.bankName, conditions.bankWritten, conditions.bankReading,
+         !conditions.bankCodes.empty());
     consider({conditions.branchCode});
     consider({conditions.bankCode});
     return best;

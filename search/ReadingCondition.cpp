@@ -124,6 +124,30 @@ constexpr EnglishBankName EnglishBankNames[] = {
     {"9900", "JP Bank"},
 };
 
+// How many lines of the shipped directory (in tenths of a percent) hold each half-width kana
+// 0xA6 (ｦ) to 0xDF (ﾟ) in their names, so that the scan looks for the rarest one a key needs.
+constexpr short KanaLineShare[] = {
+    5,   5,   5,   5,   5,   5,   5,   5,   5,   5,   500,  // ｦ-ｰ
+    126, 394, 561, 119, 262,                                // ｱ-ｵ
+    452, 613, 318, 96,  194, 217, 667, 128, 72,  43,        // ｶ-ｿ
+    309, 256, 235, 77,  264, 212, 98,  10,  34,  303,       // ﾀ-ﾉ
+    177, 168, 136, 28,  172, 328, 306, 38,  36,  88,        // ﾊ-ﾓ
+    185, 173, 402, 141, 119, 37,  17,  85,  177, 539,       // ﾔ-ﾝ
+    698, 31,                                                // ﾞﾟ
+};
+static_assert(std::size(KanaLineShare) == 0xDF - 0xA6 + 1);
+
+// The rarest kana of needed, as the byte a field holds; 0 when needed holds none.
+char RarestKana(KanaSet needed) {
+    int best = -1;
+    for (int bit = 0; bit < 0xDF - 0xA6 + 1; ++bit) {
+        if ((needed >> bit & 1U) != 0 && (best < 0 || KanaLineShare[bit] < KanaLineShare[best])) {
+            best = bit;
+        }
+    }
+    return best < 0 ? '\0' : static_cast<char>(0xA6 + best);
+}
+
 int CodeValue(std::string_view code) {
     if (code.size() != 4) {
         return -1;
@@ -144,8 +168,22 @@ ReadingCondition::ReadingCondition(std::vector<std::string> keys, bool whole)
     : m_keys(std::move(keys)), m_whole(whole) {
     // A key that is empty (a name of signs alone) would find every field.
     std::erase_if(m_keys, [](const std::string& key) { return key.empty(); });
+    bool everyLine = false;
     for (const std::string& key : m_keys) {
         m_needed.push_back(KanaNeededFor(key));
+        // A key that only Latin letters can spell is found through the letters as written.
+        if (m_needed.back() == ~(KanaSet{1} << 63)) {
+            continue;
+        }
+        const char rarest = RarestKana(m_needed.back());
+        everyLine = everyLine || rarest == '\0';
+        if (rarest != '\0' && std::find(m_needles.begin(), m_needles.end(),
+                                        std::string(1, rarest)) == m_needles.end()) {
+            m_needles.emplace_back(1, rarest);
+        }
+    }
+    if (everyLine || m_keys.empty()) {
+        m_needles.clear();
     }
 }
 

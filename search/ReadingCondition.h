@@ -22,9 +22,14 @@ public:
     /// The keys, for tests and for the tool's explanations.
     const std::vector<std::string>& Keys() const { return m_keys; }
 
+    /// Bytes of which every kana field that reads as the condition without Latin letters holds
+    /// at least one: for each key its rarest needed kana. Empty when some key needs none.
+    const std::vector<std::string>& Needles() const { return m_needles; }
+
 private:
     std::vector<std::string> m_keys;
     std::vector<KanaSet> m_needed;
+    std::vector<std::string> m_needles;
     bool m_whole;
     // The last field folded and what it gave: a bank's lines follow one another with one name.
     mutable std::string m_lastField;
