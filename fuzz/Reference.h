@@ -168,8 +168,10 @@ struct Search {
 };
 
 /// Searches bytes with conditions already in search form (codes equal, names contained; a written
-/// name through its own WrittenCondition in the written field). A row is the four shown texts and
-/// the two written names.
+/// name through its own WrittenCondition in the written field, a name read by its reading through
+/// its own ReadingCondition in the kana field or contained as written; a bank name that says its
+/// kind only in banks of that kind, and one with English names' codes in those banks' lines too).
+/// A row is the four shown texts and the two written names.
 inline Search Run(std::string_view bytes, const SearchConditions& conditions) {
     const std::string* const wanted[4] = {&conditions.bankCode, &conditions.bankName,
                                           &conditions.branchCode, &conditions.branchName};
@@ -181,6 +183,17 @@ inline Search Run(std::string_view bytes, const SearchConditions& conditions) {
             if (condition.empty()) {
                 continue;
             }
+            if (k == 1) {
+                const std::string code = Field(line, 0);
+                if (std::find(conditions.bankCodes.begin(), conditions.bankCodes.end(), code) !=
+                    conditions.bankCodes.end()) {
+                    continue;
+                }
+                if (!CodeMayBeOfKind(code, conditions.bankKind)) {
+                    match = false;
+                    continue;
+                }
+            }
             // A written name looks in the written name, field 4 or 5, where the line has one.
             const auto& written = k == 1 ? conditions.bankWritten : conditions.branchWritten;
             if (k % 2 == 1 && written && !Field(line, k == 1 ? 4 : 5).empty()) {
@@ -188,6 +201,12 @@ inline Search Run(std::string_view bytes, const SearchConditions& conditions) {
                 continue;
             }
             const std::string field = Field(line, k);
+            const auto& reading = k == 1 ? conditions.bankReading : conditions.branchReading;
+            if (k % 2 == 1 && reading) {
+                match = reading->FoundIn(field) ||
+                        (!written && field.find(condition) != std::string::npos);
+                continue;
+            }
             match = k % 2 == 0 ? field == condition : field.find(condition) != std::string::npos;
         }
         if (!match) {

@@ -148,6 +148,32 @@ char RarestKana(KanaSet needed) {
     return best < 0 ? '\0' : static_cast<char>(0xA6 + best);
 }
 
+// The small kana written for a large one (ｧ for ｱ, ｯ for ﾂ), or '\0'.
+char SmallKanaOf(char large) {
+    switch (static_cast<unsigned char>(large)) {
+        case 0xB1:
+            return '\xA7';
+        case 0xB2:
+            return '\xA8';
+        case 0xB3:
+            return '\xA9';
+        case 0xB4:
+            return '\xAA';
+        case 0xB5:
+            return '\xAB';
+        case 0xD4:
+            return '\xAC';
+        case 0xD5:
+            return '\xAD';
+        case 0xD6:
+            return '\xAE';
+        case 0xC2:
+            return '\xAF';
+        default:
+            return '\0';
+    }
+}
+
 int CodeValue(std::string_view code) {
     if (code.size() != 4) {
         return -1;
@@ -177,9 +203,15 @@ ReadingCondition::ReadingCondition(std::vector<std::string> keys, bool whole)
         }
         const char rarest = RarestKana(m_needed.back());
         everyLine = everyLine || rarest == '\0';
-        if (rarest != '\0' && std::find(m_needles.begin(), m_needles.end(),
-                                        std::string(1, rarest)) == m_needles.end()) {
-            m_needles.emplace_back(1, rarest);
+        if (rarest == '\0') {
+            continue;
+        }
+        // The small kana a field may hold in its place (ｭ for ﾕ) are looked for too.
+        for (const char byte : {rarest, SmallKanaOf(rarest)}) {
+            if (byte != '\0' && std::find(m_needles.begin(), m_needles.end(),
+                                           std::string(1, byte)) == m_needles.end()) {
+                m_needles.emplace_back(1, byte);
+            }
         }
     }
     if (everyLine || m_keys.empty()) {
