@@ -293,6 +293,39 @@ TEST_F(Win32Window, PastesTakeTheirFirstLine) {
     }
 }
 
+// A line holding both names, pasted into either name box, fills both; the boxes are then searched
+// by their reading where they hold Latin letters or romaji typed as such.
+TEST_F(Win32Window, OneLinePasteFillsBothNameBoxes) {
+    struct Case {
+        TEdit* TMainForm::*edit;
+        std::wstring clipboard;
+        const char* bank;
+        const char* branch;
+    };
+    const Case cases[] = {
+        {&TMainForm::Edit4, L"三井住友銀行　渋谷駅前支店", "三井住友銀行", "渋谷駅前支店"},
+        {&TMainForm::Edit2, L"Mizuho Bank, Shinjuku Branch", "Mizuho Bank", "Shinjuku Branch"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bank);
+        m_form->Edit2->SetText(Sjis("ｱｲｳ"));
+        m_form->Edit4->SetText({});
+        TEdit* edit = m_form->*c.edit;
+        Focus(edit);
+        PutOnClipboard(c.clipboard);
+        ::SendMessageW(WindowOf(edit), WM_PASTE, 0, 0);
+        EXPECT_EQ(m_form->Edit2->Text(), Sjis(c.bank));
+        EXPECT_EQ(m_form->Edit4->Text(), Sjis(c.branch));
+    }
+    m_form->Edit2->SetText({});
+    Focus(m_form->Edit4);
+    Type(L"tokyo");
+    EXPECT_EQ(m_form->Edit4->Text(), Sjis("ﾄｷｮ"));
+    EXPECT_EQ(m_form->Edit4->Spelling(), "tokyo");
+    m_form->Edit4->SetText(Sjis("ﾄｷｮ"));
+    EXPECT_EQ(m_form->Edit4->Spelling(), "");
+}
+
 TEST_F(Win32Window, GridRowsSelectionAndCopy) {
     TStringGrid* grid = m_form->StringGrid1;
     const HWND list = WindowOf(grid);
