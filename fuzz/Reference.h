@@ -194,14 +194,17 @@ inline Search Run(std::string_view bytes, const SearchConditions& conditions) {
                     continue;
                 }
             }
-            // A written name looks in the written name, field 4 or 5, where the line has one.
+            // A written name looks in the written name, field 4 or 5, where the line has one;
+            // one that is also read by its reading looks in the kana field too.
             const auto& written = k == 1 ? conditions.bankWritten : conditions.branchWritten;
+            const auto& reading = k == 1 ? conditions.bankReading : conditions.branchReading;
             if (k % 2 == 1 && written && !Field(line, k == 1 ? 4 : 5).empty()) {
                 match = written->FoundIn(Field(line, k == 1 ? 4 : 5));
-                continue;
+                if (match || !reading) {
+                    continue;
+                }
             }
             const std::string field = Field(line, k);
-            const auto& reading = k == 1 ? conditions.bankReading : conditions.branchReading;
             if (k % 2 == 1 && reading) {
                 match = reading->FoundIn(field) ||
                         (!written && field.find(condition) != std::string::npos);

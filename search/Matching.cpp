@@ -34,8 +34,12 @@ bool NameMatches(std::string_view line, int kanaIndex, std::string_view conditio
                  const std::optional<ReadingCondition>& reading, int writtenIndex) {
     if (written) {
         const std::string_view field = ExtractField(line, FieldSeparator, writtenIndex);
-        if (!field.empty()) {
-            return written->FoundIn(field);
+        if (!field.empty() && written->FoundIn(field)) {
+            return true;
+        }
+        // Kana read as a document writes them are also their reading, in the kana field.
+        if (!reading) {
+            return field.empty() && FieldContains(line, kanaIndex, condition);
         }
     }
     if (reading) {
