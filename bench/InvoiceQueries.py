@@ -744,7 +744,11 @@ def make_kinds():
         else:
             bank = english_bank(r, rng)
         branch = romaji_branch(r, Romanizer(rng)) + rng.choice([" Branch", " Branch", " Br."])
-        return Query("english_text", r, text=f"{bank}{rng.choice([', ', ', ', ' '])}{branch}")
+        # Without a comma only where the bank's name plainly ends (Bank, Ltd.): "Bank of Fukui
+        # Hama Branch" could be either.
+        sep = rng.choice([", ", ", ", " "]) if bank.endswith(("Bank", ".", "Limited",
+                                                               "Corporation")) else ", "
+        return Query("english_text", r, text=f"{bank}{sep}{branch}")
 
     head = lambda r: r.branch_written in ("本店", "本店営業部")
 
