@@ -22,6 +22,7 @@ import fnmatch
 import os
 import random
 import re
+import signal
 import subprocess
 import sys
 import time
@@ -994,6 +995,8 @@ def main():
     ap.add_argument("--out", default=str(ROOT / "build/InvoiceQueries.txt"),
                     help="where the report is written as well (default build/InvoiceQueries.txt)")
     a = ap.parse_args()
+    if hasattr(signal, "SIGPIPE"):
+        signal.signal(signal.SIGPIPE, signal.SIG_DFL)  # | head ends it quietly
 
     if a.list_kinds:
         for name, (_, _, doc) in KINDS.items():
