@@ -511,11 +511,23 @@ def has_variant(r):
 # --------------------------------------------------------------------------------------------
 # Query makers: each takes (row, rng) and returns a query (a dict of tool options).
 
+def kind_named(row, bank_text):
+    """Whether the bank as the query writes it says what kind of bank it is (銀行, 信用金庫,
+    Bank, ｷﾞﾝｺｳ, Shinkin ...). Every name of a kind other than a bank carries its kind word
+    here (Okazaki Shinkin, ｵｶｻﾞｷｼﾝｷﾝ, おかざきしんきん); a bank's name carries it only where
+    the query adds 銀行, ｷﾞﾝｺｳ or Bank."""
+    if row.kind != "bank":
+        return True
+    t = unicodedata.normalize("NFKC", bank_text).lower()
+    return any(w in t for w in ("銀行", "ギンコウ", "ぎんこう", "bank"))
+
+
 class Query:
-    __slots__ = ("kind", "row", "args", "text", "result")
+    __slots__ = ("kind", "row", "args", "text", "result", "names_kind")
 
     def __init__(self, kind, row, bank=None, branch=None, text=None):
         self.kind, self.row, self.text = kind, row, text
+        self.names_kind = kind_named(row, text if text is not None else (bank or ""))
         self.args = []
         if text is not None:
             self.args = ["--text", text]
@@ -913,9 +925,9 @@ def report(queries, kinds, show, out_lines, tool, data, seed, elapsed, has_text)
     w(f"tool {tool}" + ("" if has_text else " (no --text: one-line queries count as failing)"))
     w(f"data {data}, {elapsed:.1f} s")
     w("")
-    w(f"| {'kind':<22} | queries | found | found % | other bank | example |")
-    w(f"|{'-' * 24}|---------|-------|---------|------------|---------|")
-    tot = tot_found = tot_other = 0
+    w(f"| {'kind':<22} | queries | found | found % | other bank | of them kind named | example |")
+    w(f"|{'-' * 24}|---------|-------|---------|------------|--------------------|---------|")
+    tot = tot_found = tot_other = tot_named = 0
     by_kind = {}
     for q in queries:
         by_kind.setdefault(q.kind, []).append(q)
@@ -925,12 +937,19 @@ def report(queries, kinds, show, out_lines, tool, data, seed, elapsed, has_text)
             continue
         found = sum(1 for q in qs if evaluate(q)[0])
         other = sum(1 for q in qs if evaluate(q)[1])
+        named = sum(1 for q in qs if evaluate(q)[1] and q.names_kind)
         tot, tot_found, tot_other = tot + len(qs), tot_found + found, tot_other + other
+        tot_named += named
         example = qs[0].text if qs[0].text is not None else " / ".join(qs[0].args[1::2])
         w(f"| {name:<22} | {len(qs):7} | {found:5} | {100 * found / len(qs):6.0f}% | "
-          f"{other:10} | {example} |")
+          f"{other:10} | {named:18} | {example} |")
     w(f"| {'overall':<22} | {tot:7} | {tot_found:5} | {100 * tot_found / max(tot, 1):6.1f}% | "
-      f"{tot_other:10} | |")
+      f"{tot_other:10} | {tot_named:18} | |")
+    w("")
+    w("other bank: queries whose rows include a row of another bank; of them kind named: those")
+    w("whose bank name says its kind (銀行, 信用金庫, Bank, ｷﾞﾝｺｳ, Shinkin ...), where only banks")
+    w("of that kind whose name matches may be listed; a bank's name alone (Hiroshima, みずほ) may")
+    w("rightly list 広島信金 or みずほ信託 as well.")
     w("")
     low = [name for name in kinds if by_kind.get(name) and
            sum(1 for q in by_kind[name] if evaluate(q)[0]) / len(by_kind[name]) < 0.7]
@@ -972,7 +991,8 @@ def report(queries, kinds, show, out_lines, tool, data, seed, elapsed, has_text)
       (f", {min(show, len(other))} shown" if other else ""))
     for q in pick(other, show):
         banks = sorted({r[0] + " " + r[1] for r in q.result["rows"] if r[0] != q.row.bank})
-        w(f"  [{q.kind}] {q.shown()}  expected {q.row.bank} {q.row.branch}; "
+        w(f"  [{q.kind}]{'' if q.names_kind else ' (no kind named)'} {q.shown()}  "
+          f"expected {q.row.bank} {q.row.branch}; "
           f"{len(q.result['rows'])} rows, other banks: {', '.join(banks[:4])}"
           + (" ..." if len(banks) > 4 else ""))
 
