@@ -47,8 +47,8 @@ BANK_KINDS = [
     ("農協", "nokyo", "農業協同組合", "ﾉｳｷﾖｳ"),
     ("信託", "trust", "信託銀行", "ｼﾝﾀｸ"),
 ]
-SPECIAL_BANKS = {"商工中金": "商工組合中央金庫", "農林中金": "農林中央金庫", "整理回収機構": None,
-                 "ワイズ・ペイメンツ・ジャパン": None}
+SPECIAL_BANKS = {"商工中金": "商工組合中央金庫", "農林中金": "農林中央金庫", "信金中央金庫": "信金中央金庫",
+                 "整理回収機構": None, "ワイズ・ペイメンツ・ジャパン": None}
 
 # Branch names that an invoice writes without 支店 after them.
 BRANCH_SUFFIXES_KEPT = ("支店", "出張所", "営業部", "本店", "本所", "支所", "営業所", "代理店",
@@ -64,7 +64,7 @@ class Row:
          self.branch_written) = fields
         self.kind, self.bank_stem = "bank", self.bank_written
         self.bank_kana_stem, self.bank_kana_suffix = self.bank_kana, ""
-        if self.bank.startswith("04"):
+        if self.bank.startswith(("04", "06")):
             self.kind = "foreign"
         elif self.bank_written in SPECIAL_BANKS:
             self.kind = "special"
@@ -77,6 +77,10 @@ class Row:
                         self.bank_kana_stem = self.bank_kana[: -len(kana)]
                         self.bank_kana_suffix = kana
                     break
+            else:
+                if self.bank_kana.endswith("ﾉｳｷﾖｳ"):  # a 農協 whose written name leaves it out
+                    self.kind = "nokyo"
+                    self.bank_kana_stem, self.bank_kana_suffix = self.bank_kana[:-5], "ﾉｳｷﾖｳ"
 
     def key(self):
         return (self.bank, self.branch)
