@@ -84,6 +84,15 @@ fine --warmup 2 --runs "$runs" --export-csv "$work/written.csv" \
     -n 'written bank and branch' \
     '"$TOOL" --data "$BIG" --bank-name "$WRITTEN_BANK" --branch-name "$WRITTEN_BRANCH"' \
     -n 'kana bank and branch' '"$TOOL" --data "$BIG" --bank-name "$KANA_BANK" --branch-name "$KANA_BRANCH"'
+# Latin letters read by their reading, against the kana that finds the same rows.
+export LATIN='Tokyo' LATIN_KANA='ﾄｳｷﾖｳ'
+echo "== Latin letters against kana finding the same rows, shipped and 100-times file"
+same_rows "Tokyo / ﾄｳｷﾖｳ" --branch-name "$LATIN" -- --branch-name "$LATIN_KANA"
+fine --warmup 2 --runs "$runs" --export-csv "$work/latin.csv" \
+    -n 'latin, shipped' '"$TOOL" --data "$SHIPPED" --branch-name "$LATIN"' \
+    -n 'kana, shipped' '"$TOOL" --data "$SHIPPED" --branch-name "$LATIN_KANA"' \
+    -n 'latin, 100 times' '"$TOOL" --data "$BIG" --branch-name "$LATIN"' \
+    -n 'kana, 100 times' '"$TOOL" --data "$BIG" --branch-name "$LATIN_KANA"'
 echo "== Every row of the 100-times file"
 fine --warmup 1 --runs "$runs" --export-csv "$work/every.csv" \
     -n tool '"$TOOL" --data "$BIG"' \
@@ -102,6 +111,10 @@ report "every row: tool / awk one-liner" "$work/every.csv" 0 1 0.3
 report "every row: tool / iconv" "$work/every.csv" 0 2 1.5
 report "written 霞ヶ関 / kana ｶｽﾐｶﾞｾｷ" "$work/written.csv" 0 1 1.5
 report "written / kana, bank and branch" "$work/written.csv" 2 3 1.5
+report "latin Tokyo / kana ﾄｳｷﾖｳ, shipped" "$work/latin.csv" 0 1 2
+report "latin Tokyo / kana ﾄｳｷﾖｳ, 100 times" "$work/latin.csv" 2 3 2
+printf '  %-44s %6.1f ms   (target under 300 ms)\n' "latin Tokyo, 100 times" \
+    "$(awk -v s="$(mean "$work/latin.csv" 2)" 'BEGIN { print s * 1000 }')"
 printf '  %-44s %6.1f ms   (target under 1000 ms)\n' "worst case" \
     "$(awk -v s="$(mean "$work/worst.csv" 0)" 'BEGIN { print s * 1000 }')"
 echo "Peak memory (kB, maximum resident set):"
