@@ -304,13 +304,13 @@ EnteredText NameTyping::Type(std::string_view piece, std::string_view before) {
 
 void NameTyping::Record(std::string_view piece, std::string_view before,
                         const std::string& entered) {
-    if (before != m_made) {
+    if (!m_made || before != *m_made) {
         // Typing starts afresh here: what stands before came otherwise.
-        m_made.assign(before);
+        m_made = std::string(before);
         m_letters.clear();
         m_lettersOnly = before.empty();
     }
-    m_made += entered;
+    *m_made += entered;
     if (const auto letters = LatinSpelling(piece)) {
         m_letters += *letters;
     } else {
@@ -329,7 +329,8 @@ EnteredText NameTyping::Enter(std::string_view utf8, std::string_view before, En
 }
 
 std::string NameTyping::Spelling(std::string_view boxText) const {
-    if (!m_lettersOnly || m_letters.empty() || boxText != m_made + FinishRomaji(m_pending)) {
+    if (!m_made || !m_lettersOnly || m_letters.empty() ||
+        boxText != *m_made + FinishRomaji(m_pending)) {
         return {};
     }
     const bool letter = std::any_of(m_letters.begin(), m_letters.end(), [](char c) {
@@ -437,7 +438,9 @@ std::string NameTyping::Finish() {
     m_last = 0;
     m_word = -1;
     std::string resolved = Resolve();
-    m_made += resolved;
+    if (m_made) {
+        *m_made += resolved;
+    }
     return resolved;
 }
 
@@ -446,7 +449,7 @@ void NameTyping::Discard() {
     m_last = 0;
     m_word = -1;
     // The program sets the text: nothing typed here stands for it.
-    m_lettersOnly = false;
+    m_made.reset();
 }
 
 std::string NameTyping::Resolve() {

@@ -108,7 +108,7 @@ private:
     int m_word = -1;
     // The box's text as the entries here have made it, what they were made from, and whether
     // that was Latin letters alone.
-    std::string m_made;
+    std::optional<std::string> m_made{std::string()};
     std::string m_letters;
     bool m_lettersOnly = true;
 };

@@ -564,9 +564,18 @@ std::string TEdit::Spelling() const {
 }
 
 void TEdit::ReplaceByPaste(const std::string& utf8) {
+    // The text is set whole: the box may not be the one the paste was made in.
     auto& peer = As<EditPeer>(this);
-    SetText({});
-    Enter(peer, WideFromUtf8(utf8), EntryWay::Pasted);
+    DiscardTyping(peer);
+    const EnteredText entered = KindOf(peer) == ConditionKind::Name
+                                    ? peer.typing.Enter(utf8, {}, EntryWay::Pasted)
+                                    : EnterText(KindOf(peer), utf8, {}, EntryWay::Pasted);
+    const std::wstring text = WideFromUtf8(entered.text);
+    ::SetWindowTextW(peer.window, text.c_str());
+    ::SendMessageW(peer.window, EM_SETSEL, text.size(), static_cast<LPARAM>(text.size()));
+    if (!entered.refused.empty() || entered.linesDropped) {
+        Beep();
+    }
 }
 
 void TEdit::SetImeMode(TImeMode mode) {
