@@ -477,9 +477,15 @@ void MainTest::typedNamesFindWhatTheirHalfWidthSpellingFinds() {
         QApplication::sendEvent(Native(edit), &committed);
     }
     // The search reads the box while it still has the focus: pending letters resolve on reading.
+    // Letters typed are searched by their reading, which also finds the row whose kana are small
+    // (ｼﾝｼﾞｭｸ, ﾌｧｲﾙ); kana committed are searched as the directory's form.
     QCOMPARE(m_form->ActiveControl(), edit);
     m_form->BitBtn2Click(nullptr);
-    QCOMPARE(rows(), expected);
+    const QStringList found = rows();
+    for (const QString& row : expected) {
+        QVERIFY2(found.contains(row), qPrintable(row));
+    }
+    QCOMPARE(found.contains(QStringLiteral("0003001")), commit.isEmpty());
 }
 
 void MainTest::codeBoxesTakeNoConversion() {
