@@ -13,6 +13,7 @@
 #include "import/BuildDirectory.h"
 #include "import/CompareDirectories.h"
 #include "import/ImportSource.h"
+#include "import/SourceCsv.h"
 #include "import/TargetFile.h"
 #include "search/DataFile.h"
 #include "text/Cp932.h"
@@ -243,7 +244,10 @@ int Run(int argc, char** argv) {
         };
         const Directory directory = BuildDirectory(input, progress);
         const CurrentDirectory current = ReadCurrentDirectory(*options.target);
-        const DirectoryChanges changes = CompareDirectories(current.bytes, directory.bytes);
+        RefuseUnlessDirectory(current, *options.target);
+        // A file a spreadsheet saved (codes without their zeros, UTF-8) is compared by its records.
+        const DirectoryChanges changes =
+            CompareDirectories(CanonicalDirectory(current.bytes), directory.bytes);
         if (terminal) {
             std::fputs("\r\033[K", stderr);
         }

@@ -25,6 +25,9 @@ using nlohmann::json;
 
 namespace {
 
+// A current directory of one record, for the import to replace.
+const std::string OldFile = "0009,OLD,001,OLD\r\n";
+
 ProgramResult Import(const std::vector<std::string>& args, bool asNobody = false) {
     Launch launch;
     launch.asNobody = asNobody;
@@ -180,7 +183,7 @@ TEST(ImportTool, EveryInputFormGivesTheSameFile) {
 TEST(ImportTool, ReplacesTheTargetKeepingItsModeAndLinks) {
     TempDir dir;
     const std::string source = WritePackageFolder(dir);
-    const std::string target = dir.Write("BankData.csv", "old\r\n");
+    const std::string target = dir.Write("BankData.csv", OldFile);
     ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
     fs::create_symlink(target, dir.File("link.csv"));
 
@@ -221,9 +224,9 @@ TEST(ImportTool, DryRunWritesNothing) {
     EXPECT_FALSE(fs::exists(target));
     EXPECT_NE(fresh.out.find("銀行 2 件、支店 5 件"), std::string::npos) << fresh.out;
 
-    dir.Write("BankData.csv", "old\r\n");
+    dir.Write("BankData.csv", OldFile);
     EXPECT_EQ(Import({source, target, "--dry-run"}).status, 0);
-    EXPECT_EQ(Slurp(target), "old\r\n");
+    EXPECT_EQ(Slurp(target), OldFile);
 }
 
 TEST(ImportTool, WithoutTargetWritesBesideItself) {
@@ -312,7 +315,7 @@ TEST(ImportTool, RefusalsLeaveTheTargetAlone) {
         dir.Write("package/lib/zengin-data.js",
                   "module.exports = " + std::string(refusal.banks) + ";\n");
         fs::create_directory(dir.File("target"));
-        const std::string target = dir.Write("target/BankData.csv", "old\r\n");
+        const std::string target = dir.Write("target/BankData.csv", OldFile);
         ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
 
         const ProgramResult result = Import({dir.File("package"), target});
@@ -321,7 +324,7 @@ TEST(ImportTool, RefusalsLeaveTheTargetAlone) {
             EXPECT_NE(result.err.find(message), std::string::npos)
                 << refusal.name << ": " << result.err;
         }
-        EXPECT_EQ(Slurp(target), "old\r\n") << refusal.name;
+        EXPECT_EQ(Slurp(target), OldFile) << refusal.name;
         EXPECT_EQ(FolderEntries(dir.File("target")), std::vector<std::string>{"BankData.csv"});
         EXPECT_EQ(result.out, "") << refusal.name;
     }
@@ -332,7 +335,7 @@ TEST(ImportTool, UnwritableFolderSaysWhatToDoAndLosesNothing) {
     ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
     const std::string source = WritePackageFolder(dir);
     fs::create_directory(dir.File("installed"));
-    const std::string target = dir.Write("installed/BankData.csv", "old\r\n");
+    const std::string target = dir.Write("installed/BankData.csv", OldFile);
     const bool asNobody = ::geteuid() == 0;  // root writes anywhere, so try as an ordinary user
     ASSERT_EQ(::chmod(dir.File("installed").c_str(), 0555), 0);
 
@@ -342,7 +345,7 @@ TEST(ImportTool, UnwritableFolderSaysWhatToDoAndLosesNothing) {
               std::string::npos)
         << result.err;
     EXPECT_NE(result.err.find("sudo"), std::string::npos) << result.err;
-    EXPECT_EQ(Slurp(target), "old\r\n");
+    EXPECT_EQ(Slurp(target), OldFile);
     EXPECT_EQ(FolderEntries(dir.File("installed")), std::vector<std::string>{"BankData.csv"});
 }
 
@@ -652,7 +655,7 @@ TEST(ImportTool, AReportThatCannotBeWrittenFails) {
         TempDir dir;
         std::vector<std::string> args = option;
         args.push_back(WritePackageFolder(dir));
-        args.push_back(dir.Write("BankData.csv", "old\r\n"));
+        args.push_back(dir.Write("BankData.csv", OldFile));
         Launch launch;
         launch.stdoutPath = "/dev/full";
         const ProgramResult result = RunProgram(IMPORT_TOOL, args, launch);
@@ -660,7 +663,7 @@ TEST(ImportTool, AReportThatCannotBeWrittenFails) {
         EXPECT_NE(result.err.find("報告を標準出力に書けません (No space left on device)"),
                   std::string::npos)
             << result.err;
-        EXPECT_EQ(Slurp(dir.File("BankData.csv")), "old\r\n");
+        EXPECT_EQ(Slurp(dir.File("BankData.csv")), OldFile);
     }
 }
 

@@ -23,6 +23,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A current directory of one record, for the import to replace.
+const std::string OldFile = "0009,OLD,001,OLD\r\n";
+
 std::wstring Wide(std::string_view utf8) {
     const std::u16string utf16 = Utf8ToUtf16(utf8);
     return std::wstring(utf16.begin(), utf16.end());
@@ -243,7 +246,7 @@ TEST(ImportToolOnWindows, SourceDataFolderGivesWhatThePackageGives) {
 
 TEST(ImportToolOnWindows, TargetInUseOrNoPackageLosesNothing) {
     TempDir dir;
-    const std::string target = dir.Write("BankData.csv", "old\r\n");
+    const std::string target = dir.Write("BankData.csv", OldFile);
     {
         // A search reading the file keeps it in place.
         const DataFile reading(target);
@@ -263,7 +266,7 @@ TEST(ImportToolOnWindows, TargetInUseOrNoPackageLosesNothing) {
                   std::string::npos)
             << result.err;
     }
-    EXPECT_EQ(Slurp(target), "old\r\n");
+    EXPECT_EQ(Slurp(target), OldFile);
     // Only the target and the sources are left: no temporary file.
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(PathOf(dir.Path()))) {
