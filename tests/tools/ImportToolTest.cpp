@@ -484,7 +484,7 @@ TEST(ImportTool, HostileSourcesLeaveTheDirectoryAsItWas) {
              const std::string whole = Slurp(DATA_PACKAGE);
              return dir.Write("cut.tgz", whole.substr(0, whole.size() / 2));
          },
-         "cut.tgz を読めません: truncated gzip input"},
+         "cut.tgz を読めません: 途中で終わっています"},
         {"a member twice",
          [](const TempDir& dir) {
              return WriteArchive(dir.File("twice.tgz"),
