@@ -14,6 +14,7 @@
 #include "text/Cp932.h"
 #include "text/TerminalText.h"
 #include "tools/DirectoryImport.h"
+#include "tools/HistoryTool.h"
 #include "tools/ImportSystem.h"
 #include "tools/ToolIo.h"
 
@@ -24,6 +25,7 @@ constexpr int ExitUsage = 2;
 
 constexpr std::string_view Usage =
     "使い方: mitsuketarou-import [--dry-run] [--allow-shrink] SOURCE [TARGET]\n"
+    "        mitsuketarou-import --history OUT RELEASE...\n"
     "\n"
     "zengin-code の銀行・支店データから、ミツケタロウが探す BankData.csv を作ります。\n"
     "\n"
@@ -34,6 +36,8 @@ constexpr std::string_view Usage =
     "  --dry-run       確かめて数え、いまの TARGET との違いを示すだけで、何も書き込みません\n"
     "  --allow-shrink  記録がいまの TARGET の 90 % より少なくなっても (比べられなくても)\n"
     "                  置き換えます。違いを確かめてから使ってください\n"
+    "  --history       過去の版 (RELEASE、2 つ以上) から、なくなった銀行・支店コードの履歴\n"
+    "                  (BankHistory.csv) を作って OUT に書き込みます\n"
     "  --help          この説明を表示します\n"
     "  --version       版を表示します\n"
     "\n"
@@ -166,6 +170,9 @@ int main(int argc, char** argv) {
         if (!optionsEnded && arg == "--version") {
             std::fputs("mitsuketarou-import " MITSUKETAROU_VERSION "\n", stdout);
             return 0;
+        }
+        if (!optionsEnded && i == 1 && arg == "--history") {
+            return RunHistoryImport(argc - 2, argv + 2);
         }
         if (!optionsEnded && arg == "--dry-run") {
             dryRun = true;
