@@ -18,6 +18,7 @@ add_library(nlohmann_json::nlohmann_json ALIAS nlohmann_json)
 
 add_subdirectory(text)
 add_subdirectory(search)
+add_subdirectory(import)
 add_subdirectory(tools)
 add_subdirectory(data)
 

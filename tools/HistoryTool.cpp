@@ -9,9 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "import/BuildHistory.h"
+#include "import/ImportError.h"
+#include "import/ImportSource.h"
+#include "import/TargetFile.h"
 #include "text/TerminalText.h"
-#include "tools/DirectoryHistory.h"
-#include "tools/DirectoryImport.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "import/BuildHistory.h"
 #include "tests/common/Sjis.h"
-#include "tools/DirectoryHistory.h"
 
 namespace {
 

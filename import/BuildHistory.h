@@ -5,7 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/DirectoryImport.h"
+#include "import/ImportError.h"
+#include "import/ImportSource.h"
 
 // The history of gone codes: every bank and branch code that a past release of the data listed
 // and the newest one does not, with its names, the first and last release that listed it, and

@@ -1,4 +1,4 @@
-#include "tools/DirectoryHistory.h"
+#include "import/BuildHistory.h"
 
 #include <algorithm>
 #include <map>
@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "import/DirectoryName.h"
 #include "text/Cp932.h"
 
 namespace {
