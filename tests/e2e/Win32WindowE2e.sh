@@ -206,6 +206,10 @@ note_case() {
 }
 note_case 10170-12345671 9900 018 'ゆうちょ 記号 10170 番号 12345671 → 店番 018　普通　1234567'
 note_case 0141 0141 '' '2020-04 までの北越銀行。第四北越銀行 0140 へ'
+# Cleared again for what follows; the note goes with the conditions.
+xdotool mousemove --window "$wid" 235 16 click 1
+wait_focus 10,32 || fail "clearing left the focus on $(focus_at)"
+[[ "$(control_at 10,366 | cut -f4)" != *v* ]] || fail "the note is still shown after clearing"
 alive
 
 # The credit line opens the about page beside the program, in the folder named in Japanese: the
