@@ -16,6 +16,13 @@ add_library(nlohmann_json INTERFACE)
 target_include_directories(nlohmann_json SYSTEM INTERFACE ${host_headers})
 add_library(nlohmann_json::nlohmann_json ALIAS nlohmann_json)
 
+# zlib goes into the programs: Windows has no zlib1.dll, and FindZLIB would otherwise take the
+# import library by its full path, past the toolchain's -static.
+set(ZLIB_USE_STATIC_LIBS ON)
+if(ZLIB_LIBRARY_RELEASE MATCHES "\\.dll\\.a$")
+    unset(ZLIB_LIBRARY_RELEASE CACHE)
+endif()
+
 add_subdirectory(text)
 add_subdirectory(search)
 add_subdirectory(import)
@@ -98,7 +105,8 @@ endif()
 # The portable folder's layout, which scripts/build-windows.sh zips and packs into the installer.
 install(TARGETS mitsuketarou-search mitsuketarou-import ${MITSUKETAROU_WINDOW_PROGRAM}
     RUNTIME DESTINATION .)
-install(FILES ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/BankData.csv ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/about.html
+install(FILES ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/BankData.csv
+    ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/BankHistory.csv ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/about.html
     ${MITSUKETAROU_DATA_LICENSE} ${notices} DESTINATION .)
 if(EXISTS ${PROJECT_SOURCE_DIR}/LICENSE)
     install(FILES ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/LICENSE.txt DESTINATION .)
