@@ -15,7 +15,7 @@ set -euo pipefail
 
 run=(
     g++ cmake ninja-build pkg-config
-    nlohmann-json3-dev libarchive-dev
+    nlohmann-json3-dev libarchive-dev libcurl4-openssl-dev
     qt6-base-dev qt6-qpa-plugins libgl-dev
     fonts-ipafont-gothic
     # The window on a virtual display where there is no desktop (xvfb-run).
@@ -36,7 +36,7 @@ windows=(
     g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest imagemagick
     wine wine64 xvfb xauth
     libxrender1 libxrandr2 libxi6 libxcursor1 libxinerama1 libxcomposite1
-    wixl zip unzip
+    wixl msitools zip unzip
 )
 package=(debhelper dpkg-dev fakeroot lintian debootstrap)
 # A node from elsewhere may bring its own npm, which Debian's npm package would conflict with.
