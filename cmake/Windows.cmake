@@ -55,7 +55,8 @@ endforeach()
 # The portable folder's layout, which scripts/build-windows.sh zips and packs into the installer.
 install(TARGETS mitsuketarou-search mitsuketarou-import mitsuketarou
     RUNTIME DESTINATION .)
-install(FILES ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/BankData.csv ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/about.html
+install(FILES ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/BankData.csv
+    ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/BankHistory.csv ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/about.html
     ${MITSUKETAROU_DATA_LICENSE} ${notices} DESTINATION .)
 if(EXISTS ${PROJECT_SOURCE_DIR}/LICENSE)
     install(FILES ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/LICENSE.txt DESTINATION .)
