@@ -2,11 +2,27 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/Forms.h"
 
 /// The backend's half of a control: its window or widget on the desktop.
 class ControlPeer;
+
+/// Deletes a control's peer; the backend defines it, where the peer is a whole type.
+struct PeerDeleter {
+    /// Deletes peer.
+    void operator()(ControlPeer* peer) const;
+};
+
+/// A control's peer, owned.
+using PeerPointer = std::unique_ptr<ControlPeer, PeerDeleter>;
+
+/// Makes the peer of a control: Peer (a ControlPeer or one derived from it) made from arguments.
+template <class Peer, class... Arguments>
+PeerPointer MakePeer(Arguments&&... arguments) {
+    return PeerPointer(new Peer(std::forward<Arguments>(arguments)...));
+}
 
 /// What every control of the window has. Places and sizes are in the form's client-area pixels
 /// (device-independent). A control made on a form belongs to it; one made without a form (as
@@ -51,13 +67,13 @@ public:
 
 protected:
     /// Makes a control on parent (or on its own when parent is nullptr) whose system half is peer.
-    TControl(TForm* parent, std::unique_ptr<ControlPeer> peer);
+    TControl(TForm* parent, PeerPointer peer);
 
 private:
     friend class TForm;
 
     TForm* m_parent;
-    std::unique_ptr<ControlPeer> m_peer;
+    PeerPointer m_peer;
     bool m_tabStop = false;
 };
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <utility>
 
-#include "text/Utf16.h"
+#include "text/WideText.h"
 #include "tools/DirectoryImport.h"
 #include "tools/ImportSystem.h"
 #include "tools/Utf8Path.h"
@@ -20,10 +20,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Utf8(const std::wstring& wide) {
-    return Utf16ToUtf8(std::u16string(wide.begin(), wide.end()));
-}
 
 // The system's own words for error, in the user's language, with its number.
 std::string SystemMessage(DWORD error) {
@@ -37,8 +33,8 @@ std::string SystemMessage(DWORD error) {
                                 message.back() == L' ' || message.back() == L'.')) {
         message.pop_back();
     }
-    return (message.empty() ? std::string() : Utf8(message) + " ") + "(" + std::to_string(error) +
-           ")";
+    return (message.empty() ? std::string() : Utf8FromWide(message) + " ") + "(" +
+           std::to_string(error) + ")";
 }
 
 // Why the folder of a target cannot take the new file, with what to do instead.

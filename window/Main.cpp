@@ -8,6 +8,7 @@
 #include "search/CapitalsReading.h"
 #include "search/DataFile.h"
 #include "search/Matching.h"
+#include "search/SampleData.h"
 #include "search/SearchRun.h"
 #include "text/ConditionInput.h"
 #include "text/Cp932.h"
@@ -268,7 +269,7 @@ void TMainForm::Label7Click(TObject*) {
 }
 
 void TMainForm::FormClose(TObject*, TCloseAction&) {
-    if (FileAge(DataFilePath()) == SampleDataStamp) {
+    if (IsSampleDataStamp(FileAge(DataFilePath()))) {
         MessageDlg(SampleDataNotice, mtInformation, mbOK, 0);
     }
 }

@@ -97,20 +97,8 @@ Widget* As(const TControl* control) {
 
 // The properties every control has.
 
-TControl::TControl(TForm* parent, std::unique_ptr<ControlPeer> peer)
-    : m_parent(parent), m_peer(std::move(peer)) {
-    if (parent) {
-        parent->m_controls.push_back(this);
-    }
-}
-
-TControl::~TControl() {
-    if (m_parent) {
-        std::vector<TControl*>& controls = m_parent->m_controls;
-        controls.erase(std::remove(controls.begin(), controls.end(), this), controls.end());
-        std::vector<TControl*>& order = m_parent->m_tabOrder;
-        order.erase(std::remove(order.begin(), order.end(), this), order.end());
-    }
+void PeerDeleter::operator()(ControlPeer* peer) const {
+    delete peer;
 }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
@@ -262,8 +250,7 @@ void LabelWidget::mouseMoveEvent(QMouseEvent* event) {
 }
 
 TLabel::TLabel(TForm* parent)
-    : TControl(parent, std::make_unique<ControlPeer>(new LabelWidget(this, ParentWidget(parent)))) {
-}
+    : TControl(parent, MakePeer<ControlPeer>(new LabelWidget(this, ParentWidget(parent)))) {}
 
 void TLabel::SetBounds(int left, int top, int width, int height) {
     As<LabelWidget>(this)->SetBounds(QRect(left, top, width, height));
@@ -285,7 +272,7 @@ void TLabel::SetAutoSize(bool autoSize) {
 // Shapes.
 
 TShape::TShape(TForm* parent)
-    : TControl(parent, std::make_unique<ControlPeer>(new ShapeWidget(ParentWidget(parent)))) {}
+    : TControl(parent, MakePeer<ControlPeer>(new ShapeWidget(ParentWidget(parent)))) {}
 
 void TShape::SetBrushColor(TColor color) {
     As<ShapeWidget>(this)->SetBrush(ToQColor(color));
@@ -471,7 +458,7 @@ void EditWidget::dropEvent(QDropEvent* event) {
 }
 
 TEdit::TEdit(TForm* parent)
-    : TControl(parent, std::make_unique<ControlPeer>(new EditWidget(this, ParentWidget(parent)))) {
+    : TControl(parent, MakePeer<ControlPeer>(new EditWidget(this, ParentWidget(parent)))) {
     SetTabStop(true);
 }
 
@@ -532,8 +519,7 @@ void ButtonWidget::keyPressEvent(QKeyEvent* event) {
 }
 
 TBitBtn::TBitBtn(TForm* parent)
-    : TControl(parent,
-               std::make_unique<ControlPeer>(new ButtonWidget(this, ParentWidget(parent)))) {
+    : TControl(parent, MakePeer<ControlPeer>(new ButtonWidget(this, ParentWidget(parent)))) {
     SetTabStop(true);
 }
 

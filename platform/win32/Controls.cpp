@@ -8,10 +8,10 @@
 
 #include "platform/Seams.h"
 #include "platform/win32/Peers.h"
-#include "platform/win32/WideText.h"
 #include "text/ConditionInput.h"
 #include "text/Cp932.h"
 #include "text/Romaji.h"
+#include "text/WideText.h"
 
 // The controls as the system's own windows: labels are STATIC windows, edit boxes EDIT, buttons
 // BUTTON, and the shapes a small window class of ours. Being real windows, they are what a
@@ -345,24 +345,8 @@ void UnderlinePending(const EditPeer& peer) {
 
 // What every control has.
 
-TControl::TControl(TForm* parent, std::unique_ptr<ControlPeer> peer)
-    : m_parent(parent), m_peer(std::move(peer)) {
-    if (parent) {
-        parent->m_controls.push_back(this);
-    }
-}
-
-TControl::~TControl() {
-    if (m_parent) {
-        std::vector<TControl*>& controls = m_parent->m_controls;
-        controls.erase(std::remove(controls.begin(), controls.end(), this), controls.end());
-        std::vector<TControl*>& order = m_parent->m_tabOrder;
-        order.erase(std::remove(order.begin(), order.end(), this), order.end());
-        FormPeer& form = m_parent->Peer();
-        if (form.activeControl == this) {
-            form.activeControl = nullptr;
-        }
-    }
+void PeerDeleter::operator()(ControlPeer* peer) const {
+    delete peer;
 }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
@@ -444,7 +428,7 @@ void TControl::SetTabStop(bool tabStop) {
 
 // Labels.
 
-TLabel::TLabel(TForm* parent) : TControl(parent, std::make_unique<LabelPeer>(this)) {
+TLabel::TLabel(TForm* parent) : TControl(parent, MakePeer<LabelPeer>(this)) {
     // SS_NOTIFY: the label takes the mouse (its click and its hover), and is the control under
     // the pointer while the pointer is over it.
     MakeControlWindow(this, parent, L"STATIC", WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_NOTIFY, 0);
@@ -513,7 +497,7 @@ bool HandleLabelMessage(TLabel* label, UINT message, WPARAM, LPARAM lParam, LRES
 
 // Shapes.
 
-TShape::TShape(TForm* parent) : TControl(parent, std::make_unique<ShapePeer>(this)) {
+TShape::TShape(TForm* parent) : TControl(parent, MakePeer<ShapePeer>(this)) {
     RegisterShapeClass();
     MakeControlWindow(this, parent, ShapeClassName, WS_VISIBLE, 0);
 }
@@ -525,7 +509,7 @@ void TShape::SetBrushColor(TColor color) {
 
 // Edit boxes.
 
-TEdit::TEdit(TForm* parent) : TControl(parent, std::make_unique<EditPeer>(this)) {
+TEdit::TEdit(TForm* parent) : TControl(parent, MakePeer<EditPeer>(this)) {
     const HWND window = MakeControlWindow(this, parent, L"EDIT",
                                           WS_VISIBLE | ES_AUTOHSCROLL | ES_LEFT, WS_EX_CLIENTEDGE);
     // No limit of the box's own (a one-line box would stop at 32,767 characters).
@@ -662,7 +646,7 @@ bool HandleEditMessage(TEdit* edit, UINT message, WPARAM wParam, LPARAM lParam, 
 
 // Buttons.
 
-TBitBtn::TBitBtn(TForm* parent) : TControl(parent, std::make_unique<ButtonPeer>(this)) {
+TBitBtn::TBitBtn(TForm* parent) : TControl(parent, MakePeer<ButtonPeer>(this)) {
     MakeControlWindow(this, parent, L"BUTTON", WS_VISIBLE | BS_PUSHBUTTON, 0);
     SetTabStop(true);
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/win32/Peers.h"
-#include "platform/win32/WideText.h"
+#include "text/WideText.h"
 
 // The grid as a virtual report list view: the rows stay in the grid's own store and the list
 // view asks for them only as it shows them, so 28,944 rows (or millions) appear at once. It is
@@ -187,8 +187,7 @@ void ShowContextMenu(TStringGrid* grid, LPARAM at) {
 
 }  // namespace
 
-TStringGrid::TStringGrid(TForm* parent)
-    : TControl(parent, std::make_unique<GridPeer>(this)), m_rows(5) {
+TStringGrid::TStringGrid(TForm* parent) : TControl(parent, MakePeer<GridPeer>(this)), m_rows(5) {
     // No column headers (the window's labels are the headings), rows drawn by the grid, the
     // texts asked for only as rows are shown; the selection stays shown without the focus.
     const HWND list =

@@ -4,6 +4,7 @@
 // real window of the system. Only the backend and its tests see this.
 
 #include <string>
+#include <vector>
 
 #include "platform/Controls.h"
 #include "platform/Forms.h"
@@ -103,6 +104,12 @@ void FocusWindow(HWND window, bool fromKeyboard);
 
 /// The tooltip window of a form, which shows its controls' hints; made when first needed.
 HWND TooltipOf(TForm* form);
+
+/// Every form that exists, in the order they were made.
+std::vector<TForm*>& AllForms();
+
+/// Runs the message loop until a WM_QUIT comes.
+void RunLoop();
 
 /// Handles every message queued, as the message loop does, and then what the loop does once the
 /// queue is empty; false when a WM_QUIT came (it is used up).
