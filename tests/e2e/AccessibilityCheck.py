@@ -1,7 +1,7 @@
 """Reads the running window over AT-SPI, as a screen reader does, while typing into it with
 xdotool: the window's role and name, the names of its controls and of the grid's columns, the
-count announced after each search, and the grid's rows against what the command-line search
-prints for the same conditions. Closes the window at the end."""
+count announced after each search, text set into the name boxes, and the grid's rows against what
+the command-line search prints for the same conditions. Closes the window at the end."""
 
 import argparse
 import subprocess
@@ -225,6 +225,23 @@ def run(args):
         window.focus(box, name)
     window.search_announces(count, lambda: xdotool("key", "Return"))
     check_search(window, args.tool, args.data, branch)
+
+    # Text set over AT-SPI into the name boxes (as a screen reader's or a voice input's
+    # set-text-contents does) is taken as a paste is, and searched.
+    window.focus(clear, "the clear button")
+    window.search_announces(0, lambda: xdotool("key", "Return"))
+    window.focus(edit1, "the bank-code box")
+    named = ["--bank-name", "みずほ", "--branch-name", "ほんてん"]
+    count = len(tool_rows(args.tool, args.data, named))
+    for box, text, shown in ((edit2, "みずほ", "ﾐｽﾞﾎ"), (edit4, "ほんてん", "ﾎﾝﾃﾝ")):
+        check(Atspi.EditableText.set_text_contents(box, text), f"setting {text} was refused")
+        wait_for(f"the box to show {shown}", lambda box=box, shown=shown: box.get_text(0, -1) == shown)
+    for box, name in ((edit2, "bank name"), (edit3, "branch code"), (edit4, "branch name"),
+                      (search, "the search button")):
+        xdotool("key", "Return")
+        window.focus(box, name)
+    window.search_announces(count, lambda: xdotool("key", "Return"))
+    check_search(window, args.tool, args.data, named)
 
     # The credit line's press action hands its page to the desktop.
     check(window.link.do_action(0), "the link's press action failed")
