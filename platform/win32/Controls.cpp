@@ -51,6 +51,7 @@ public:
     int pendingStart = 0;       // where its pending letters stand in the text (UTF-16 units)
     int pendingLength = 0;      // how many of them there are in the text
     wchar_t highSurrogate = 0;  // the first half of a character typed in two
+    bool settingText = false;   // the program's own SetText is on its way as WM_SETTEXT
 };
 
 class ButtonPeer : public ControlPeer {
@@ -524,7 +525,9 @@ std::string TEdit::Text() const {
 void TEdit::SetText(const std::string& text) {
     auto& peer = As<EditPeer>(this);
     DiscardTyping(peer);
+    peer.settingText = true;
     ::SetWindowTextW(peer.window, WideFromCp932(text).c_str());
+    peer.settingText = false;
 }
 
 void TEdit::SetImeMode(TImeMode mode) {
@@ -600,6 +603,20 @@ bool HandleEditMessage(TEdit* edit, UINT message, WPARAM wParam, LPARAM lParam, 
             }
             Type(peer, character);
             result = 0;
+            return true;
+        }
+        case WM_SETTEXT: {
+            if (peer.settingText) {
+                return false;
+            }
+            // Text another program sets (UI Automation's set value, a screen reader, a voice
+            // input) replaces the whole text as a paste of it would, by the box's rules.
+            const auto* text = reinterpret_cast<const wchar_t*>(lParam);
+            DiscardTyping(peer);
+            ::SendMessageW(peer.window, EM_SETSEL, 0, -1);
+            InsertEntered(peer, EnterText(KindOf(peer), Utf8FromWide(text ? text : L""), {},
+                                          EntryWay::Pasted));
+            result = TRUE;
             return true;
         }
         case WM_PASTE:

@@ -293,6 +293,40 @@ TEST_F(Win32Window, PastesTakeTheirFirstLine) {
     }
 }
 
+// Text another program sets with WM_SETTEXT (as UI Automation sets a value) replaces the box's
+// text as a paste of it would: converted, and never a character CP932 cannot hold.
+TEST_F(Win32Window, TextSetByAnotherProgramGoesInAsAPaste) {
+    struct Case {
+        const char* name;
+        TEdit* TMainForm::*edit;
+        std::wstring text;
+        const char* shown;
+        int beeps;
+    };
+    const Case cases[] = {
+        {"hiragana in the bank-name box", &TMainForm::Edit2, L"みずほ", "ﾐｽﾞﾎ", 0},
+        {"romaji in the branch-name box", &TMainForm::Edit4, L"honten", "ﾎﾝﾃﾝ", 0},
+        {"an emoji left out with a beep", &TMainForm::Edit4, L"ﾎﾝ😀ﾃﾝ", "ﾎﾝﾃﾝ", 1},
+        {"full-width digits in the bank-code box", &TMainForm::Edit1, L"０００５", "0005", 0},
+        {"a code box keeps no emoji either", &TMainForm::Edit3, L"0😀01", "001", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TEdit* edit = m_form->*c.edit;
+        edit->SetText(Sjis("ｼﾃﾝ"));
+        Focus(edit);
+        Type(L"ka");  // a pending letter too: the set text replaces it
+        const int beeps = m_beeps;
+        EXPECT_TRUE(::SendMessageW(WindowOf(edit), WM_SETTEXT, 0,
+                                   reinterpret_cast<LPARAM>(c.text.c_str())));
+        EXPECT_EQ(edit->Text(), Sjis(c.shown));
+        EXPECT_EQ(m_beeps - beeps, c.beeps);
+    }
+    // The program's own text goes in as it is.
+    m_form->Edit2->SetText(Sjis("ﾐｽﾞﾎ"));
+    EXPECT_EQ(m_form->Edit2->Text(), Sjis("ﾐｽﾞﾎ"));
+}
+
 TEST_F(Win32Window, GridRowsSelectionAndCopy) {
     TStringGrid* grid = m_form->StringGrid1;
     const HWND list = WindowOf(grid);
