@@ -81,6 +81,9 @@ private:
 /// never loses characters: when it is wider than a fixed-size label, the label grows to fit it,
 /// away from the edge its alignment keeps (the right edge for taRightJustify, the middle for
 /// taCenter, the left edge otherwise), and returns to its own bounds once the caption fits again.
+/// A label is at least as tall as its font's line, so no descender is cut; one that would then
+/// pass its form's bottom edge moves up instead. A label given a room never grows past it: a
+/// caption too wide for the room is drawn a pixel smaller at a time (down to MinRoomFontPixels).
 class TLabel : public TControl {
 public:
     /// Makes a label on parent.
@@ -96,6 +99,10 @@ public:
     void SetAlignment(TAlignment alignment);
     /// Whether the label's width follows its caption (its left edge stays).
     void SetAutoSize(bool autoSize);
+    /// The columns, left to right (inclusive), the label may grow into; it never passes them.
+    void SetRoom(int left, int right);
+    /// The smallest character height a caption is drawn in to fit its room.
+    static constexpr int MinRoomFontPixels = 8;
     /// Clicked with the mouse.
     TNotifyEvent OnClick;
     /// The mouse moved over the label.

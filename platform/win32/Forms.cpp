@@ -445,6 +445,13 @@ ControlPeer::~ControlPeer() {
     }
 }
 
+std::wstring WindowText(HWND window) {
+    std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        ::GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
 TControl* ControlOfWindow(HWND window) {
     for (HWND at = window; at; at = ::GetParent(at)) {
         if (auto* control = static_cast<TControl*>(::GetPropW(at, ControlProperty))) {

@@ -80,6 +80,15 @@ inline ControlPeer& PeerOf(const TControl* control) {
     return control->Peer();
 }
 
+/// The peer of a control as the kind of peer it is.
+template <class Peer>
+Peer& As(const TControl* control) {
+    return static_cast<Peer&>(PeerOf(control));
+}
+
+/// The text of a window (wide).
+std::wstring WindowText(HWND window);
+
 /// The window of a control.
 inline HWND WindowOf(const TControl* control) {
     return control->Peer().window;
