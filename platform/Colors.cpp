@@ -85,7 +85,7 @@ std::optional<RgbColor> DesignColor(TColor color) {
     return std::nullopt;
 }
 
-RgbColor ReadableOn(RgbColor wanted, RgbColor background, double least) {
+RgbColor ReadableOn(RgbColor wanted, RgbColor background, double least, double aim) {
     if (ContrastRatio(wanted, background) >= least) {
         return wanted;
     }
@@ -96,7 +96,7 @@ RgbColor ReadableOn(RgbColor wanted, RgbColor background, double least) {
     for (int step = 0; step < 1000; ++step) {
         hsl.lightness = std::clamp(hsl.lightness + (lighter ? 0.002 : -0.002), 0.0, 1.0);
         const RgbColor moved = FromHsl(hsl);
-        if (ContrastRatio(moved, background) >= least || hsl.lightness == 0.0 ||
+        if (ContrastRatio(moved, background) >= aim || hsl.lightness == 0.0 ||
             hsl.lightness == 1.0) {
             return moved;
         }

@@ -23,6 +23,10 @@ struct RgbColor {
 /// The least contrast ratio for text (WCAG 2's 4.5:1 for normal text).
 inline constexpr double LeastTextContrast = 4.5;
 
+/// The contrast a colour that has to move is moved to: above the least, so that the lighter
+/// edges a small font's strokes are smoothed with still reach it.
+inline constexpr double TextContrastAim = 5.0;
+
 /// The contrast ratio of two colours (WCAG 2), from 1 (the same) to 21 (black and white).
 double ContrastRatio(RgbColor a, RgbColor b);
 
@@ -31,5 +35,6 @@ std::optional<RgbColor> DesignColor(TColor color);
 
 /// wanted where its contrast against background reaches least; otherwise the colour of the
 /// same hue and saturation, its lightness moved towards whichever of black and white stands
-/// further from background, just far enough to reach least (or as far as it goes).
-RgbColor ReadableOn(RgbColor wanted, RgbColor background, double least = LeastTextContrast);
+/// further from background, just far enough to reach aim (or as far as it goes).
+RgbColor ReadableOn(RgbColor wanted, RgbColor background, double least = LeastTextContrast,
+                    double aim = TextContrastAim);

@@ -1003,8 +1003,10 @@ void PlatformTest::autoSizeLabelFollowsItsCaption() {
     for (const QString& caption :
          {QStringLiteral("銀行名"), QStringLiteral("銀行名称"), QStringLiteral("名")}) {
         label->SetCaption(ToCp932(caption));
+        // As tall as its font's line, so no descender is cut.
+        const QFontMetrics metrics = Native(label)->fontMetrics();
         QCOMPARE(Native(label)->geometry(),
-                 QRect(86, 56, Native(label)->fontMetrics().horizontalAdvance(caption), 12));
+                 QRect(86, 56, metrics.horizontalAdvance(caption), std::max(12, metrics.height())));
     }
 }
 

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -16,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Colors.h"
 #include "platform/Dialogs.h"
 #include "platform/Seams.h"
 #include "platform/WinApi.h"
@@ -433,6 +437,167 @@ TEST_F(Win32Window, BoxesGoThroughTheirSeam) {
     EXPECT_EQ(m_dialogs[1].kind, ShownDialog::Kind::Information);
     EXPECT_EQ(m_dialogs[1].caption, "情報");
     EXPECT_EQ(m_dialogs[1].text, "このデータは実際には使用できませんのでご注意ください。");
+}
+
+// The client area of a window as it is on the screen, one 0x00RRGGBB value a pixel, top row
+// first; written as a BMP file into MITSUKETAROU_LOOK_SHOTS (when set) under name.
+struct Shot {
+    int width = 0;
+    int height = 0;
+    std::vector<DWORD> pixels;
+    RgbColor At(int x, int y) const {
+        const DWORD p = pixels[static_cast<std::size_t>(y * width + x)];
+        return {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF),
+                static_cast<int>(p & 0xFF)};
+    }
+};
+
+Shot TakeShot(HWND window, const char* name) {
+    RECT client{};
+    ::GetClientRect(window, &client);
+    Shot shot;
+    shot.width = client.right;
+    shot.height = client.bottom;
+    shot.pixels.resize(static_cast<std::size_t>(shot.width * shot.height));
+    const HDC dc = ::GetDC(window);
+    const HDC memory = ::CreateCompatibleDC(dc);
+    const HBITMAP bitmap = ::CreateCompatibleBitmap(dc, shot.width, shot.height);
+    const HGDIOBJ old = ::SelectObject(memory, bitmap);
+    ::BitBlt(memory, 0, 0, shot.width, shot.height, dc, 0, 0, SRCCOPY);
+    ::SelectObject(memory, old);
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = shot.width;
+    format.bmiHeader.biHeight = -shot.height;
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    ::GetDIBits(memory, bitmap, 0, static_cast<UINT>(shot.height), shot.pixels.data(), &format,
+                DIB_RGB_COLORS);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(memory);
+    ::ReleaseDC(window, dc);
+    if (const char* folder = std::getenv("MITSUKETAROU_LOOK_SHOTS")) {
+        const std::string path = std::string(folder) + "/" + name + ".bmp";
+        if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
+            const DWORD bits = static_cast<DWORD>(shot.pixels.size() * 4);
+            BITMAPFILEHEADER header{0x4D42, 0, 0, 0,
+                                    sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)};
+            header.bfSize = header.bfOffBits + bits;
+            std::fwrite(&header, sizeof header, 1, file);
+            std::fwrite(&format.bmiHeader, sizeof format.bmiHeader, 1, file);
+            std::fwrite(shot.pixels.data(), 1, bits, file);
+            std::fclose(file);
+        }
+    }
+    return shot;
+}
+
+// The place of a control's window in its form's client area.
+RECT PlaceOf(const TControl* control) {
+    RECT place{};
+    ::GetWindowRect(WindowOf(control), &place);
+    ::MapWindowPoints(nullptr, ::GetParent(WindowOf(control)), reinterpret_cast<POINT*>(&place), 2);
+    return place;
+}
+
+// The pixel in place furthest from background, as a contrast ratio; and the columns with ink.
+double DrawnContrast(const Shot& shot, const RECT& place, RgbColor background, int* firstInk,
+                     int* lastInk) {
+    double best = 1.0;
+    *firstInk = place.right;
+    *lastInk = place.left - 1;
+    for (int y = std::max(0L, place.top); y < std::min<long>(shot.height, place.bottom); ++y) {
+        for (int x = std::max(0L, place.left); x < std::min<long>(shot.width, place.right); ++x) {
+            const double contrast = ContrastRatio(shot.At(x, y), background);
+            best = std::max(best, contrast);
+            if (contrast > 1.5) {
+                *firstInk = std::min(*firstInk, x);
+                *lastInk = std::max(*lastInk, x);
+            }
+        }
+    }
+    return best;
+}
+
+// The captions and the credit line on the desktop's button face, light or dark (a high-contrast
+// theme): read at 4.5:1 at least on the screen's pixels, the design's navy and gray kept where
+// they read; no label cut at the window's bottom; the count whole, between 検索条件入力 and the
+// search button.
+TEST_F(Win32Window, CaptionsReadAndFitOnTheButtonFace) {
+    struct Case {
+        const char* name;
+        COLORREF face;
+    };
+    const Case cases[] = {
+        {"light", RGB(0xF0, 0xF0, 0xF0)},
+        {"dark", RGB(0x35, 0x35, 0x35)},
+        {"black", RGB(0x00, 0x00, 0x00)},
+    };
+    const int element = COLOR_BTNFACE;
+    const COLORREF original = ::GetSysColor(element);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::SetSysColors(1, &element, &c.face);
+        auto* form = new TMainForm();
+        form->Label8->SetCaption(Sjis("9999999 件"));
+        form->Label6->SetVisible(true);
+        form->Label8->SetVisible(true);
+        form->Show();
+        ::SetForegroundWindow(form->Handle());
+        Settle();
+        ::UpdateWindow(form->Handle());
+        Settle();
+        const Shot shot = TakeShot(form->Handle(), c.name);
+        const RgbColor face{GetRValue(c.face), GetGValue(c.face), GetBValue(c.face)};
+        struct Caption {
+            const char* name;
+            TLabel* label;
+            RgbColor design;
+        };
+        const Caption captions[] = {
+            {"検索条件入力", form->Label1, {0x00, 0x00, 0x80}},
+            {"検索結果", form->Label6, {0x00, 0x00, 0x80}},
+            {"the count", form->Label8, {0x00, 0x00, 0x80}},
+            {"the credit line", form->Label7, {0x80, 0x80, 0x80}},
+        };
+        RECT client{};
+        ::GetClientRect(form->Handle(), &client);
+        for (const Caption& caption : captions) {
+            SCOPED_TRACE(caption.name);
+            const RECT place = PlaceOf(caption.label);
+            const COLORREF set = PeerOf(caption.label).textColor;
+            const RgbColor text{GetRValue(set), GetGValue(set), GetBValue(set)};
+            int firstInk = 0, lastInk = 0;
+            const double drawn = DrawnContrast(shot, place, face, &firstInk, &lastInk);
+            std::printf("%s %s: #%02x%02x%02x, %.2f:1 as set, %.2f:1 drawn\n", c.name, caption.name,
+                        text.red, text.green, text.blue, ContrastRatio(text, face), drawn);
+            EXPECT_GE(ContrastRatio(text, face), LeastTextContrast);
+            EXPECT_GE(drawn, LeastTextContrast);
+            if (ContrastRatio(caption.design, face) >= LeastTextContrast) {
+                EXPECT_EQ(text, caption.design);
+            }
+            // The same hue: blue stays blue (no red or green above it), gray stays gray.
+            if (caption.design.blue > caption.design.red) {
+                EXPECT_GT(text.blue, std::max(text.red, text.green));
+            } else {
+                EXPECT_TRUE(text.red == text.green && text.green == text.blue);
+            }
+            EXPECT_GE(place.top, 0);
+            EXPECT_LE(place.bottom, client.bottom) << "cut at the window's bottom";
+            if (caption.label == form->Label8) {
+                // The count on one line, as wide as it is: ink from its left end to its right.
+                EXPECT_LE(firstInk, place.left + 2);
+                EXPECT_GE(lastInk, place.right - 3);
+            }
+        }
+        const RECT count = PlaceOf(form->Label8);
+        const RECT conditions = PlaceOf(form->Label1);
+        const RECT search = PlaceOf(form->BitBtn2);
+        EXPECT_GT(count.left, conditions.right) << "touching 検索条件入力";
+        EXPECT_LT(count.right, search.left) << "touching the search button";
+        delete form;
+    }
+    ::SetSysColors(1, &element, &original);
 }
 
 TEST_F(Win32Window, TheIconIsTheProgramsPicture) {
