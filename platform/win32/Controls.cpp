@@ -4,6 +4,7 @@
 #include "platform/Controls.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -73,11 +74,20 @@ int LineHeight(HWND window, HFONT font) {
     return metrics.tmHeight;
 }
 
-// font, pixels high.
+// font, pixels (of the screen) high; made once for each face and height, kept for the program's
+// life.
 HFONT FontOfHeight(HFONT font, int pixels) {
+    static std::map<std::pair<std::wstring, int>, HFONT> fonts;
     LOGFONTW logical{};
     ::GetObjectW(font, sizeof logical, &logical);
-    return FontFor(TFont{Cp932FromWide(logical.lfFaceName), pixels, SHIFTJIS_CHARSET});
+    const auto key = std::make_pair(std::wstring(logical.lfFaceName), pixels);
+    if (const auto found = fonts.find(key); found != fonts.end()) {
+        return found->second;
+    }
+    logical.lfHeight = -pixels;
+    const HFONT made = ::CreateFontIndirectW(&logical);
+    fonts.emplace(key, made);
+    return made;
 }
 
 // The label at its own bounds, or wider where its caption needs it, away from the edge its
@@ -104,7 +114,7 @@ void FitToCaption(const TLabel* label) {
             left -= grown / 2;
         }
         const bool fits = left >= peer.roomLeft && left + width - 1 <= peer.roomRight;
-        if (fits || pixels <= TLabel::MinRoomFontPixels) {
+        if (fits || pixels <= Scaled(TLabel::MinRoomFontPixels)) {
             break;
         }
         used = FontOfHeight(peer.designFont, pixels - 1);
@@ -181,8 +191,8 @@ void PeerDeleter::operator()(ControlPeer* peer) const {
 }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
-    ::SetWindowPos(WindowOf(this), nullptr, left, top, width, height,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
+    ::SetWindowPos(WindowOf(this), nullptr, Scaled(left), Scaled(top), ScaledSpan(left, width),
+                   ScaledSpan(top, height), SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TControl::SetVisible(bool visible) {
@@ -275,7 +285,8 @@ TLabel::TLabel(TForm* parent) : TControl(parent, MakePeer<LabelPeer>(this)) {
 }
 
 void TLabel::SetBounds(int left, int top, int width, int height) {
-    As<LabelPeer>(this).bounds = RECT{left, top, left + width, top + height};
+    As<LabelPeer>(this).bounds =
+        RECT{Scaled(left), Scaled(top), Scaled(left + width), Scaled(top + height)};
     FitToCaption(this);
 }
 
@@ -306,8 +317,8 @@ void TLabel::SetAutoSize(bool autoSize) {
 
 void TLabel::SetRoom(int left, int right) {
     auto& peer = As<LabelPeer>(this);
-    peer.roomLeft = left;
-    peer.roomRight = right;
+    peer.roomLeft = Scaled(left);
+    peer.roomRight = Scaled(right + 1) - 1;
     FitToCaption(this);
 }
 

@@ -21,6 +21,9 @@
 
 namespace {
 
+// The pixels per inch the window's sizes are given in.
+constexpr int DesignDpi = 96;
+
 const wchar_t* const ControlProperty = L"Mitsuketarou.Control";
 const wchar_t* const FormProperty = L"Mitsuketarou.Form";
 
@@ -39,6 +42,15 @@ HINSTANCE Instance() {
 void ShowKeyboardCues(HWND window) {
     ::SendMessageW(window, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS | UISF_HIDEACCEL),
                    0);
+}
+
+// Sizes window so that its client area is width × height pixels of the screen.
+void SetClientPixels(HWND window, int width, int height) {
+    RECT frame{0, 0, width, height};
+    ::AdjustWindowRectEx(&frame, static_cast<DWORD>(::GetWindowLongW(window, GWL_STYLE)), FALSE,
+                         static_cast<DWORD>(::GetWindowLongW(window, GWL_EXSTYLE)));
+    ::SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void PlaceOnScreen(FormPeer& peer) {
@@ -364,11 +376,7 @@ void TForm::SetCaption(const std::string& caption) {
 }
 
 void TForm::SetClientSize(int width, int height) {
-    RECT frame{0, 0, width, height};
-    ::AdjustWindowRectEx(&frame, static_cast<DWORD>(::GetWindowLongW(m_peer->window, GWL_STYLE)),
-                         FALSE, static_cast<DWORD>(::GetWindowLongW(m_peer->window, GWL_EXSTYLE)));
-    ::SetWindowPos(m_peer->window, nullptr, 0, 0, frame.right - frame.left,
-                   frame.bottom - frame.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetClientPixels(m_peer->window, Scaled(width), Scaled(height));
 }
 
 void TForm::SetBorderStyle(TFormBorderStyle) {
@@ -380,7 +388,7 @@ void TForm::SetBorderStyle(TFormBorderStyle) {
     style &= ~WS_THICKFRAME;
     style |= WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
     ::SetWindowLongW(m_peer->window, GWL_STYLE, style);
-    SetClientSize(client.right, client.bottom);
+    SetClientPixels(m_peer->window, client.right, client.bottom);
 }
 
 void TForm::SetPosition(TPosition position) {
@@ -452,6 +460,28 @@ std::wstring WindowText(HWND window) {
     return text;
 }
 
+namespace {
+
+int SystemDpi() {
+    static const int dpi = [] {
+        const HDC screen = ::GetDC(nullptr);
+        const int found = ::GetDeviceCaps(screen, LOGPIXELSY);
+        ::ReleaseDC(nullptr, screen);
+        return found > 0 ? found : DesignDpi;
+    }();
+    return dpi;
+}
+
+}  // namespace
+
+int Scaled(int designPixels) {
+    return ::MulDiv(designPixels, SystemDpi(), DesignDpi);
+}
+
+int Unscaled(int screenPixels) {
+    return ::MulDiv(screenPixels, DesignDpi, SystemDpi());
+}
+
 TControl* ControlOfWindow(HWND window) {
     for (HWND at = window; at; at = ::GetParent(at)) {
         if (auto* control = static_cast<TControl*>(::GetPropW(at, ControlProperty))) {
@@ -491,7 +521,7 @@ HFONT FontFor(const TFont& font) {
     }
     LOGFONTW wanted{};
     // A negative height asks for the character height, as the window's sizes are given.
-    wanted.lfHeight = -font.pixelHeight;
+    wanted.lfHeight = -Scaled(font.pixelHeight);
     wanted.lfWeight = FW_NORMAL;
     wanted.lfCharSet = ShiftJisCharset;
     wanted.lfQuality = DEFAULT_QUALITY;

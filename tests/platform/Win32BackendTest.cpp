@@ -453,17 +453,22 @@ struct Shot {
 };
 
 Shot TakeShot(HWND window, const char* name) {
+    ::RedrawWindow(window, nullptr, nullptr,
+                   RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     RECT client{};
     ::GetClientRect(window, &client);
     Shot shot;
     shot.width = client.right;
     shot.height = client.bottom;
     shot.pixels.resize(static_cast<std::size_t>(shot.width * shot.height));
-    const HDC dc = ::GetDC(window);
+    // From the screen, where the window stands: what the user sees.
+    POINT origin{0, 0};
+    ::ClientToScreen(window, &origin);
+    const HDC dc = ::GetDC(nullptr);
     const HDC memory = ::CreateCompatibleDC(dc);
     const HBITMAP bitmap = ::CreateCompatibleBitmap(dc, shot.width, shot.height);
     const HGDIOBJ old = ::SelectObject(memory, bitmap);
-    ::BitBlt(memory, 0, 0, shot.width, shot.height, dc, 0, 0, SRCCOPY);
+    ::BitBlt(memory, 0, 0, shot.width, shot.height, dc, origin.x, origin.y, SRCCOPY);
     ::SelectObject(memory, old);
     BITMAPINFO format{};
     format.bmiHeader.biSize = sizeof format.bmiHeader;
@@ -475,7 +480,7 @@ Shot TakeShot(HWND window, const char* name) {
                 DIB_RGB_COLORS);
     ::DeleteObject(bitmap);
     ::DeleteDC(memory);
-    ::ReleaseDC(window, dc);
+    ::ReleaseDC(nullptr, dc);
     if (const char* folder = std::getenv("MITSUKETAROU_LOOK_SHOTS")) {
         const std::string path = std::string(folder) + "/" + name + ".bmp";
         if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
@@ -598,6 +603,75 @@ TEST_F(Win32Window, CaptionsReadAndFitOnTheButtonFace) {
         delete form;
     }
     ::SetSysColors(1, &element, &original);
+}
+
+// The window scales by the system's DPI, as it declares itself DPI-aware: its client area, every
+// control's place and the fonts by dpi / 96 (1.5 at 144 dpi); the grid's four columns stay
+// within its client area beside the vertical scroll bar, so no horizontal scroll bar appears
+// and the end of 支店名 stays in sight. Runs at 96 dpi and, as its own test, at 144 dpi.
+TEST_F(Win32Window, LayoutScalesWithTheDpi) {
+    const HDC screen = ::GetDC(nullptr);
+    const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+    ::ReleaseDC(nullptr, screen);
+    std::printf("%d dpi\n", dpi);
+    const auto scaled = [dpi](int design) { return ::MulDiv(design, dpi, 96); };
+    RECT client{};
+    ::GetClientRect(m_form->Handle(), &client);
+    EXPECT_EQ(client.right, scaled(331));
+    EXPECT_EQ(client.bottom, scaled(404));
+    struct Place {
+        const char* name;
+        TControl* control;
+        int left, top, width, height;
+    };
+    const Place places[] = {
+        {"Edit1", m_form->Edit1, 10, 32, 41, 20},
+        {"Edit2", m_form->Edit2, 50, 32, 106, 20},
+        {"Edit3", m_form->Edit3, 155, 32, 42, 20},
+        {"Edit4", m_form->Edit4, 196, 32, 105, 20},
+        {"BitBtn2", m_form->BitBtn2, 142, 2, 62, 28},
+        {"BitBtn3", m_form->BitBtn3, 204, 2, 62, 28},
+        {"BitBtn1", m_form->BitBtn1, 266, 2, 62, 28},
+        {"Shape1", m_form->Shape1, 10, 54, 290, 16},
+        {"StringGrid1", m_form->StringGrid1, 9, 72, 311, 317},
+    };
+    for (const Place& place : places) {
+        SCOPED_TRACE(place.name);
+        const RECT at = PlaceOf(place.control);
+        EXPECT_EQ(at.left, scaled(place.left));
+        EXPECT_EQ(at.top, scaled(place.top));
+        EXPECT_EQ(at.right, scaled(place.left + place.width));
+        EXPECT_EQ(at.bottom, scaled(place.top + place.height));
+    }
+    LOGFONTW font{};
+    const auto editFont =
+        reinterpret_cast<HFONT>(::SendMessageW(WindowOf(m_form->Edit1), WM_GETFONT, 0, 0));
+    ::GetObjectW(editFont, sizeof font, &font);
+    EXPECT_EQ(-font.lfHeight, scaled(12));
+    // The grid as the program sets it, full of rows: its columns fit beside the scroll bar.
+    TStringGrid* grid = m_form->StringGrid1;
+    EXPECT_EQ(grid->ColWidths(1), 103);
+    EXPECT_EQ(grid->DefaultRowHeight(), 20);
+    const std::string bank = Sjis("ﾐｽﾞﾎ"), branch = Sjis("ﾄｳｷﾖｳｴｷﾏｴｼﾕﾂﾁﾖｳｼﾖ");
+    for (int row = 0; row < 200; ++row) {
+        grid->SetRowCells(row, {"0001", bank, std::to_string(100 + row), branch});
+    }
+    grid->SetRowCount(200);
+    Settle();
+    const HWND list = WindowOf(grid);
+    RECT inside{};
+    ::GetClientRect(list, &inside);
+    int columns = 0;
+    for (int col = 0; col < 4; ++col) {
+        columns += ListView_GetColumnWidth(list, col);
+    }
+    EXPECT_LE(columns, inside.right) << "the last column goes under the scroll bar";
+    SCROLLBARINFO bar{};
+    bar.cbSize = sizeof bar;
+    ASSERT_TRUE(::GetScrollBarInfo(list, OBJID_VSCROLL, &bar));
+    EXPECT_FALSE(bar.rgstate[0] & STATE_SYSTEM_INVISIBLE) << "200 rows and no vertical bar";
+    ASSERT_TRUE(::GetScrollBarInfo(list, OBJID_HSCROLL, &bar));
+    EXPECT_TRUE(bar.rgstate[0] & STATE_SYSTEM_INVISIBLE) << "a horizontal scroll bar";
 }
 
 TEST_F(Win32Window, TheIconIsTheProgramsPicture) {
