@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/Colors.h"
+#include "platform/win32/Dpi.h"
 #include "platform/win32/Peers.h"
 #include "text/Cp932.h"
 #include "text/WideText.h"

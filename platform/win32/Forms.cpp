@@ -13,6 +13,7 @@
 #include "platform/Controls.h"
 #include "platform/Grids.h"
 #include "platform/XpmImage.h"
+#include "platform/win32/Dpi.h"
 #include "platform/win32/Peers.h"
 #include "text/WideText.h"
 
@@ -20,9 +21,6 @@
 // message loop is in MessageLoop.cpp.
 
 namespace {
-
-// The pixels per inch the window's sizes are given in.
-constexpr int DesignDpi = 96;
 
 const wchar_t* const ControlProperty = L"Mitsuketarou.Control";
 const wchar_t* const FormProperty = L"Mitsuketarou.Form";
@@ -458,28 +456,6 @@ std::wstring WindowText(HWND window) {
     text.resize(static_cast<std::size_t>(
         ::GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
     return text;
-}
-
-namespace {
-
-int SystemDpi() {
-    static const int dpi = [] {
-        const HDC screen = ::GetDC(nullptr);
-        const int found = ::GetDeviceCaps(screen, LOGPIXELSY);
-        ::ReleaseDC(nullptr, screen);
-        return found > 0 ? found : DesignDpi;
-    }();
-    return dpi;
-}
-
-}  // namespace
-
-int Scaled(int designPixels) {
-    return ::MulDiv(designPixels, SystemDpi(), DesignDpi);
-}
-
-int Unscaled(int screenPixels) {
-    return ::MulDiv(screenPixels, DesignDpi, SystemDpi());
 }
 
 TControl* ControlOfWindow(HWND window) {

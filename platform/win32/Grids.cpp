@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/Dpi.h"
 #include "platform/win32/Peers.h"
 #include "text/WideText.h"
 

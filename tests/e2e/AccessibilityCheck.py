@@ -170,6 +170,13 @@ def check_search(window, tool, data, conditions):
     return len(expected)
 
 
+def enter_walk(window, steps):
+    """Presses Enter once for each (control, name) step, the focus going to that control."""
+    for box, name in steps:
+        xdotool("key", "Return")
+        window.focus(box, name)
+
+
 def read_file(path):
     try:
         with open(path, encoding="utf-8") as file:
@@ -193,10 +200,8 @@ def run(args):
     bank = ["--bank-code", "0001"]
     count = len(tool_rows(args.tool, args.data, bank))
     xdotool("type", "--delay", "30", "0001")
-    for box, name in ((edit2, "bank name"), (edit3, "branch code"), (edit4, "branch name"),
-                      (search, "the search button")):
-        xdotool("key", "Return")
-        window.focus(box, name)
+    enter_walk(window, ((edit2, "bank name"), (edit3, "branch code"), (edit4, "branch name"),
+                        (search, "the search button")))
     window.search_announces(count, lambda: xdotool("key", "Return"))
     check_search(window, args.tool, args.data, bank)
     window.focus(clear, "the clear button")
@@ -216,13 +221,9 @@ def run(args):
     # A branch code only: another count.
     branch = ["--branch-code", "001"]
     count = len(tool_rows(args.tool, args.data, branch))
-    for box, name in ((edit2, "bank name"), (edit3, "branch code")):
-        xdotool("key", "Return")
-        window.focus(box, name)
+    enter_walk(window, ((edit2, "bank name"), (edit3, "branch code")))
     xdotool("type", "--delay", "30", "001")
-    for box, name in ((edit4, "branch name"), (search, "the search button")):
-        xdotool("key", "Return")
-        window.focus(box, name)
+    enter_walk(window, ((edit4, "branch name"), (search, "the search button")))
     window.search_announces(count, lambda: xdotool("key", "Return"))
     check_search(window, args.tool, args.data, branch)
 
@@ -236,10 +237,8 @@ def run(args):
     for box, text, shown in ((edit2, "みずほ", "ﾐｽﾞﾎ"), (edit4, "ほんてん", "ﾎﾝﾃﾝ")):
         check(Atspi.EditableText.set_text_contents(box, text), f"setting {text} was refused")
         wait_for(f"the box to show {shown}", lambda box=box, shown=shown: box.get_text(0, -1) == shown)
-    for box, name in ((edit2, "bank name"), (edit3, "branch code"), (edit4, "branch name"),
-                      (search, "the search button")):
-        xdotool("key", "Return")
-        window.focus(box, name)
+    enter_walk(window, ((edit2, "bank name"), (edit3, "branch code"), (edit4, "branch name"),
+                        (search, "the search button")))
     window.search_announces(count, lambda: xdotool("key", "Return"))
     check_search(window, args.tool, args.data, named)
 

@@ -271,58 +271,55 @@ std::wstring ClipboardText() {
     return text;
 }
 
-TEST_F(Win32Window, PastesTakeTheirFirstLine) {
+// Text from outside the box goes in by the box's rules: a paste takes its first line, and text
+// another program sets with WM_SETTEXT (as UI Automation sets a value) replaces the whole text
+// as a paste of it would, pending letters and all; never a character CP932 cannot hold.
+TEST_F(Win32Window, TextFromOutsideGoesInByTheBoxRules) {
+    enum class Way { Paste, SetText };
     struct Case {
         const char* name;
-        TEdit* TMainForm::*edit;
-        std::wstring clipboard;
-        const char* text;
-        int beeps;
-    };
-    const Case cases[] = {
-        {"trimmed, kana made half-width", &TMainForm::Edit2, L"  ミズホ\t", "ﾐｽﾞﾎ", 0},
-        {"a second line is left out, with a beep", &TMainForm::Edit4, L"ﾎﾝﾃﾝ\r\nｼﾃﾝ", "ﾎﾝﾃﾝ", 1},
-        {"a code as its digits", &TMainForm::Edit3, L" ００１ ", "001", 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TEdit* edit = m_form->*c.edit;
-        edit->SetText({});
-        Focus(edit);
-        PutOnClipboard(c.clipboard);
-        const int beeps = m_beeps;
-        ::SendMessageW(WindowOf(edit), WM_PASTE, 0, 0);
-        EXPECT_EQ(edit->Text(), Sjis(c.text));
-        EXPECT_EQ(m_beeps - beeps, c.beeps);
-    }
-}
-
-// Text another program sets with WM_SETTEXT (as UI Automation sets a value) replaces the box's
-// text as a paste of it would: converted, and never a character CP932 cannot hold.
-TEST_F(Win32Window, TextSetByAnotherProgramGoesInAsAPaste) {
-    struct Case {
-        const char* name;
+        Way way;
         TEdit* TMainForm::*edit;
         std::wstring text;
         const char* shown;
         int beeps;
     };
     const Case cases[] = {
-        {"hiragana in the bank-name box", &TMainForm::Edit2, L"みずほ", "ﾐｽﾞﾎ", 0},
-        {"romaji in the branch-name box", &TMainForm::Edit4, L"honten", "ﾎﾝﾃﾝ", 0},
-        {"an emoji left out with a beep", &TMainForm::Edit4, L"ﾎﾝ😀ﾃﾝ", "ﾎﾝﾃﾝ", 1},
-        {"full-width digits in the bank-code box", &TMainForm::Edit1, L"０００５", "0005", 0},
-        {"a code box keeps no emoji either", &TMainForm::Edit3, L"0😀01", "001", 1},
+        {"pasted: trimmed, kana made half-width", Way::Paste, &TMainForm::Edit2, L"  ミズホ\t",
+         "ﾐｽﾞﾎ", 0},
+        {"pasted: a second line is left out, with a beep", Way::Paste, &TMainForm::Edit4,
+         L"ﾎﾝﾃﾝ\r\nｼﾃﾝ", "ﾎﾝﾃﾝ", 1},
+        {"pasted: a code as its digits", Way::Paste, &TMainForm::Edit3, L" ００１ ", "001", 0},
+        {"set: hiragana in the bank-name box", Way::SetText, &TMainForm::Edit2, L"みずほ", "ﾐｽﾞﾎ",
+         0},
+        {"set: romaji in the branch-name box", Way::SetText, &TMainForm::Edit4, L"honten", "ﾎﾝﾃﾝ",
+         0},
+        {"set: an emoji left out with a beep", Way::SetText, &TMainForm::Edit4, L"ﾎﾝ😀ﾃﾝ", "ﾎﾝﾃﾝ",
+         1},
+        {"set: full-width digits in the bank-code box", Way::SetText, &TMainForm::Edit1,
+         L"０００５", "0005", 0},
+        {"set: a code box keeps no emoji either", Way::SetText, &TMainForm::Edit3, L"0😀01", "001",
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TEdit* edit = m_form->*c.edit;
-        edit->SetText(Sjis("ｼﾃﾝ"));
-        Focus(edit);
-        Type(L"ka");  // a pending letter too: the set text replaces it
+        if (c.way == Way::Paste) {
+            edit->SetText({});
+            Focus(edit);
+            PutOnClipboard(c.text);
+        } else {
+            edit->SetText(Sjis("ｼﾃﾝ"));
+            Focus(edit);
+            Type(L"ka");  // a pending letter too: the set text replaces it
+        }
         const int beeps = m_beeps;
-        EXPECT_TRUE(::SendMessageW(WindowOf(edit), WM_SETTEXT, 0,
-                                   reinterpret_cast<LPARAM>(c.text.c_str())));
+        if (c.way == Way::Paste) {
+            ::SendMessageW(WindowOf(edit), WM_PASTE, 0, 0);
+        } else {
+            EXPECT_TRUE(::SendMessageW(WindowOf(edit), WM_SETTEXT, 0,
+                                       reinterpret_cast<LPARAM>(c.text.c_str())));
+        }
         EXPECT_EQ(edit->Text(), Sjis(c.shown));
         EXPECT_EQ(m_beeps - beeps, c.beeps);
     }
