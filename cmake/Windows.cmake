@@ -16,8 +16,16 @@ add_library(nlohmann_json INTERFACE)
 target_include_directories(nlohmann_json SYSTEM INTERFACE ${host_headers})
 add_library(nlohmann_json::nlohmann_json ALIAS nlohmann_json)
 
+# zlib goes into the programs: Windows has no zlib1.dll, and FindZLIB would otherwise take the
+# import library by its full path, past the toolchain's -static.
+set(ZLIB_USE_STATIC_LIBS ON)
+if(ZLIB_LIBRARY_RELEASE MATCHES "\\.dll\\.a$")
+    unset(ZLIB_LIBRARY_RELEASE CACHE)
+endif()
+
 add_subdirectory(text)
 add_subdirectory(search)
+add_subdirectory(import)
 add_subdirectory(tools)
 add_subdirectory(data)
 

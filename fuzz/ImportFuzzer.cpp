@@ -11,10 +11,12 @@
 
 #include "fuzz/FuzzInput.h"
 #include "fuzz/Reference.h"
+#include "import/BuildDirectory.h"
+#include "import/CompareDirectories.h"
+#include "import/ImportSource.h"
 #include "search/CodeField.h"
 #include "search/SearchError.h"
 #include "text/Cp932.h"
-#include "tools/DirectoryImport.h"
 
 namespace {
 

@@ -6,10 +6,11 @@
 #include <string>
 
 #include "fuzz/FuzzInput.h"
+#include "import/DirectoryName.h"
+#include "import/ImportError.h"
 #include "search/Matching.h"
 #include "text/Cp932.h"
 #include "text/KanaWidth.h"
-#include "tools/DirectoryImport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

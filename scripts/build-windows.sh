@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Builds the Windows programs (MinGW-w64, into build-win/) and packs them twice, into dist/:
 #   mitsuketarou-VERSION-win64.zip   the portable folder: unzip anywhere and run from there
-#   mitsuketarou-VERSION-win64.msi   the installer (Windows Installer, made with wixl)
-# Then tries both under Wine, in a Wine prefix of its own: the programs run from the unzipped
-# folder under a name in Japanese, and from the installed folder, which uninstalls cleanly.
+#   mitsuketarou-VERSION-win64.msi   the installer (Windows Installer, made with wixl and msibuild:
+#                                    scripts/make-msi.sh), for the user who installs it
+# Then tries both under Wine, in a Wine prefix of its own and in Japan time: the programs run from
+# the unzipped folder under a name in Japanese, and from the installed folder, which uninstalls
+# cleanly. (tests/windows/InstallerTest.sh, a part of the test command, tries the installer in
+# full: the Start menu, a refresh, a repair, an upgrade.)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,24 +23,19 @@ cmake --build build-win -j "$jobs"
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 cmake --install build-win --prefix "$stage/$name" --strip
-window=no
-[ -f "$stage/$name/mitsuketarou.exe" ] && window=yes
-license=no
-[ -f "$stage/$name/LICENSE.txt" ] && license=yes
+# Nothing shipped may need a DLL that Windows lacks (Wine would bring its own and hide it).
+bash scripts/windows-imports.sh "$stage/$name"
 
 # The shipped sample is known by its last-write time, 09:00 Japan time. A zip keeps a local
 # wall-clock time (made here in Japan's zone) beside the exact time, and the installer's cabinet
-# the file's time; either way a machine in Japan sees 09:00.
+# a wall-clock time (scripts/make-msi.sh); either way a machine in Japan sees 09:00.
 sample_time=$(sed -n 's/^set(MITSUKETAROU_SAMPLE_TIME "\(.*\)")/\1/p' CMakeLists.txt)
 touch -m -d "$sample_time +0900" "$stage/$name/BankData.csv"
 
 mkdir -p "$dist"
 rm -f "$dist/$name.zip" "$dist/$name.msi"
 (cd "$stage" && TZ=Asia/Tokyo zip -q -r -9 "$dist/$name.zip" "$name")
-# wixl takes its sources relative to the folder it runs in.
-(cd "$stage" && TZ=Asia/Tokyo wixl -a x64 -D Version="$version" -D SourceDir="$name" \
-    -D WindowProgram=$window -D ProgramLicense=$license \
-    -o "$dist/$name.msi" "$OLDPWD/cmake/Mitsuketarou.wxs")
+SAMPLE_TIME=$sample_time bash scripts/make-msi.sh "$stage/$name" "$version" "$dist/$name.msi"
 
 rm -rf "$stage"
 trap - EXIT
@@ -58,11 +56,14 @@ unzipped="$WINEPREFIX/drive_c/ミツケタロウ テスト"
 mkdir -p "$unzipped"
 TZ=Asia/Tokyo unzip -q "$dist/$name.zip" -d "$unzipped"
 check "C:\\ミツケタロウ テスト\\$name"
-wine msiexec /i "$dist/$name.msi" /qn </dev/null
-check "C:\\Program Files\\Mitsuketarou"
-wine msiexec /x "$dist/$name.msi" /qn </dev/null
-if [ -e "$WINEPREFIX/drive_c/Program Files/Mitsuketarou" ]; then
-    echo "the uninstall left C:\\Program Files\\Mitsuketarou behind" >&2
+# Installed for the user alone, in Japan time, as an office PC in Japan installs it.
+user=$(find "$WINEPREFIX/drive_c/users" -mindepth 1 -maxdepth 1 ! -name Public -printf '%f\n' | head -1)
+installed="C:\\users\\$user\\AppData\\Local\\Programs\\Mitsuketarou"
+TZ=Asia/Tokyo wine msiexec /i "$dist/$name.msi" /qn </dev/null
+check "$installed"
+TZ=Asia/Tokyo wine msiexec /x "$dist/$name.msi" /qn </dev/null
+if [ -e "$(winepath -u "$installed")" ]; then
+    echo "the uninstall left $installed behind" >&2
     exit 1
 fi
 

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     g++ cmake ninja-build pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
-    nlohmann-json3-dev libarchive-dev dpkg-dev
+    nlohmann-json3-dev libarchive-dev libcurl4-openssl-dev dpkg-dev
     qt6-base-dev qt6-qpa-plugins libgl-dev
     fonts-ipafont-gothic
     xvfb xauth xdotool x11-utils imagemagick xclip
@@ -17,7 +17,7 @@ packages=(
     hyperfine time
     # The Windows build: MinGW-w64 and its zlib, GoogleTest's source, Wine with the X libraries
     # its display driver loads, the installer tool and zip.
-    g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine wine64 wixl zip unzip
+    g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine wine64 wixl msitools zip unzip
     libxrender1 libxrandr2 libxi6 libxcursor1 libxinerama1 libxcomposite1
     debhelper lintian fakeroot debootstrap
 )

@@ -5,6 +5,21 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Each leg's time is printed as it ends, and all of them again at the end.
+leg_name=
+leg_start=$SECONDS
+leg_times=()
+leg() {
+    if [ -n "$leg_name" ]; then
+        leg_times+=("$(printf '%-45s %4d s' "$leg_name" $((SECONDS - leg_start)))")
+        echo "-- $leg_name: $((SECONDS - leg_start)) s"
+    fi
+    leg_name=$1
+    leg_start=$SECONDS
+    [ -z "$leg_name" ] || echo "== $leg_name =="
+}
+
+leg "Packages"
 bash scripts/deps.sh
 jobs=${MITSUKETAROU_JOBS:-$(nproc)}
 
@@ -19,7 +34,7 @@ run_suite() {
     ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 300 --repeat until-pass:2
 }
 
-echo "== Formatting =="
+leg "Formatting"
 # Every C++ file of the project must already be as .clang-format wants it. Git knows which files
 # are the project's (new ones included); a copy without git is searched, build trees left out.
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
@@ -30,9 +45,9 @@ else
 fi
 clang-format-14 --dry-run --Werror "${sources[@]}"
 
-echo "== Layering =="
+leg "Layering"
 # Includes name their folder, so the layers can be checked: text/ stands on nothing of ours,
-# search/ on text/ only, and neither sees Qt or the window.
+# search/ on text/ only, import/ on both, and none of them sees Qt or the window.
 layer_check() {
     local folder=$1 pattern=$2
     if grep -rnE "$pattern" "$folder" --include='*.cpp' --include='*.h'; then
@@ -40,12 +55,13 @@ layer_check() {
         exit 1
     fi
 }
-layer_check text '#include +(<Q|"(search|platform|window|tools)/)'
-layer_check search '#include +(<Q|"(platform|window|tools)/)'
+layer_check text '#include +(<Q|"(search|import|platform|window|tools)/)'
+layer_check search '#include +(<Q|"(import|platform|window|tools)/)'
+layer_check import '#include +(<Q|"(platform|window|tools)/)'
 # The window is written against platform/'s interface only, the same for every system; that
 # interface and what its backends share name no system's headers, and know nothing above them.
-layer_check window '#include +(<Q|<windows\.h>|"(platform/(qt|win32)|tools)/)|Q_OBJECT'
-if grep -nE '#include +(<Q|<windows\.h>|"(platform/(qt|win32)|window|tools)/)' platform/*.h platform/*.cpp; then
+layer_check window '#include +(<Q|<windows\.h>|"(platform/(qt|win32)|import|tools)/)|Q_OBJECT'
+if grep -nE '#include +(<Q|<windows\.h>|"(platform/(qt|win32)|window|import|tools)/)' platform/*.h platform/*.cpp; then
     echo "platform/ (outside its backends) includes what its layer must not (above)" >&2
     exit 1
 fi
@@ -53,18 +69,22 @@ fi
 layer_check platform/win32 '#include +(<Q|"platform/qt/)'
 layer_check platform/qt '#include +(<windows\.h>|"platform/win32/)'
 
-echo "== Normal build =="
+leg "Normal build"
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-echo "== Debian package =="
+leg "Debian package"
 # Built from debian/ as Debian builds it (hardened, its tests under a virtual display), lintian
 # clean, then its contents checked.
 MITSUKETAROU_JOBS=$jobs bash scripts/build-deb.sh build-deb
 bash tests/debian/PackageTest.sh build-deb/mitsuketarou_[0-9]*.deb
-echo "== Sanitizer build =="
+leg "Sanitizer build"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
 run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DMITSUKETAROU_SANITIZE=ON
-echo "== Windows build (MinGW-w64, tests under Wine) =="
+leg "Windows build (MinGW-w64, tests under Wine)"
 bash scripts/test-windows.sh
-echo "== Fuzzers (a short bounded run each) =="
+leg "Fuzzers (a short bounded run each)"
 bash fuzz/run.sh "${MITSUKETAROU_FUZZ_SECONDS:-25}"
+leg ""
+echo "== Time per leg =="
+printf '%s\n' "${leg_times[@]}"
+echo "total $SECONDS s"

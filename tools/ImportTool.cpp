@@ -10,11 +10,13 @@
 #include <string>
 #include <string_view>
 
+#include "import/BuildDirectory.h"
+#include "import/CompareDirectories.h"
+#include "import/ImportSource.h"
+#include "import/TargetFile.h"
 #include "search/DataFile.h"
 #include "text/Cp932.h"
 #include "text/TerminalText.h"
-#include "tools/DirectoryImport.h"
-#include "tools/ImportSystem.h"
 #include "tools/ToolIo.h"
 
 namespace {
@@ -144,56 +146,71 @@ bool OutputWritten() {
     return std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const ToolStreams streams;
-    Utf8CommandLine commandLine(argc, argv);
-    argc = commandLine.Count();
-    argv = commandLine.Arguments();
-    RemoveTemporaryFileOnSignals();
+struct Options {
     bool dryRun = false;
     bool allowShrink = false;
+    bool help = false;
+    bool version = false;
     std::optional<std::string> source;
     std::optional<std::string> target;
+};
+
+// Reads the command line into options; returns the exit status when it ends the program.
+std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (!optionsEnded && (arg == "--help" || arg == "-h")) {
-            std::fwrite(Usage.data(), 1, Usage.size(), stdout);
-            return 0;
+            options.help = true;
+            return std::nullopt;
         }
         if (!optionsEnded && arg == "--version") {
-            std::fputs("mitsuketarou-import " MITSUKETAROU_VERSION "\n", stdout);
-            return 0;
+            options.version = true;
+            return std::nullopt;
         }
         if (!optionsEnded && arg == "--dry-run") {
-            dryRun = true;
+            options.dryRun = true;
         } else if (!optionsEnded && arg == "--allow-shrink") {
-            allowShrink = true;
+            options.allowShrink = true;
         } else if (!optionsEnded && arg == "--") {
             optionsEnded = true;
         } else if (!optionsEnded && arg.starts_with("-") && arg.size() > 1) {
             return UsageError("知らない指定です: " + std::string(arg));
-        } else if (!source) {
-            source = arg;
-        } else if (!target) {
-            target = arg;
+        } else if (!options.source) {
+            options.source = arg;
+        } else if (!options.target) {
+            options.target = arg;
         } else {
             return UsageError("引数が多すぎます: " + std::string(arg));
         }
     }
-    if (!source) {
+    if (!options.source) {
         return UsageError("SOURCE を指定してください");
     }
     // An empty argument (an unset variable in a script) names no file: without this check an
     // empty TARGET is written as a temporary file and then fails with a message about "".
-    if (source->empty() || (target && target->empty())) {
-        return UsageError(source->empty() ? "SOURCE が空です" : "TARGET が空です");
+    if (options.source->empty() || (options.target && options.target->empty())) {
+        return UsageError(options.source->empty() ? "SOURCE が空です" : "TARGET が空です");
     }
-    if (!target) {
-        target = DataFilePath();
-        if (target->empty()) {
+    return std::nullopt;
+}
+
+int Run(int argc, char** argv) {
+    Options options;
+    if (const auto status = ParseOptions(argc, argv, options)) {
+        return *status;
+    }
+    if (options.help) {
+        std::fwrite(Usage.data(), 1, Usage.size(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::fputs("mitsuketarou-import " MITSUKETAROU_VERSION "\n", stdout);
+        return 0;
+    }
+    if (!options.target) {
+        options.target = DataFilePath();
+        if (options.target->empty()) {
             WriteSafe(stderr,
                       "mitsuketarou-import: このプログラムの場所が分からないので、TARGET を"
                       "指定してください\n");
@@ -218,23 +235,23 @@ int main(int argc, char** argv) {
         if (terminal) {
             std::fputs("読み込み中…", stderr);
         }
-        const ImportSource input = ReadImportSource(*source);
+        const ImportSource input = ReadImportSource(*options.source);
         const auto progress = [terminal](std::size_t done, std::size_t total) {
             if (terminal) {
                 std::fprintf(stderr, "\r\033[K確認中… 銀行 %zu / %zu", done, total);
             }
         };
         const Directory directory = BuildDirectory(input, progress);
-        const CurrentDirectory current = ReadCurrentDirectory(*target);
+        const CurrentDirectory current = ReadCurrentDirectory(*options.target);
         const DirectoryChanges changes = CompareDirectories(current.bytes, directory.bytes);
         if (terminal) {
             std::fputs("\r\033[K", stderr);
         }
-        WriteSafe(stdout, "読み込み元: " + input.description + " (" + *source + ")\n");
+        WriteSafe(stdout, "読み込み元: " + input.description + " (" + *options.source + ")\n");
         std::printf("銀行 %zu 件、支店 %zu 件\n", directory.bankCount, directory.branchCount);
         WriteSafe(stdout, ChangeReport(current, changes));
         const std::optional<std::string> refusal = ShrinkRefusal(current, changes);
-        if (refusal && !allowShrink) {
+        if (refusal && !options.allowShrink) {
             std::fflush(stdout);
             return fail(*refusal);
         }
@@ -243,31 +260,42 @@ int main(int argc, char** argv) {
         }
         // The report is what a dry run is for, and what an operator reads before accepting a
         // shrink: without it nothing is written.
-        if (dryRun) {
-            WriteSafe(stdout, "確認のみ (--dry-run): " + *target + " には書き込んでいません\n");
+        if (options.dryRun) {
+            WriteSafe(stdout,
+                      "確認のみ (--dry-run): " + *options.target + " には書き込んでいません\n");
         }
         if (!OutputWritten()) {
             const int cause = errno;
-            return reportLost(cause, dryRun ? "" : *target + " はそのままです");
+            return reportLost(cause, options.dryRun ? "" : *options.target + " はそのままです");
         }
-        if (dryRun) {
+        if (options.dryRun) {
             return 0;
         }
-        WriteDirectoryFile(*target, directory.bytes);
+        WriteDirectoryFile(*options.target, directory.bytes);
         const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now() - started);
-        WriteSafe(stdout, "書き込み先: " + *target + " (" + std::to_string(directory.bytes.size()) +
-                              " バイト、" + std::to_string(elapsed.count()) + " ミリ秒)\n");
+        WriteSafe(stdout, "書き込み先: " + *options.target + " (" +
+                              std::to_string(directory.bytes.size()) + " バイト、" +
+                              std::to_string(elapsed.count()) + " ミリ秒)\n");
         if (!OutputWritten()) {
             const int cause = errno;
-            return reportLost(cause, *target + " は書き換えました");
+            return reportLost(cause, *options.target + " は書き換えました");
         }
         return 0;
     } catch (const std::bad_alloc&) {
-        return fail("メモリが足りないので取り込めません。" + *target + " はそのままです");
+        return fail("メモリが足りないので取り込めません。" + *options.target + " はそのままです");
     } catch (const std::exception& error) {
         // ImportError, and what the file system refuses on the way (a folder that cannot be
         // looked into, a link that loops): each ends with its message, never an abort.
         return fail(error.what());
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const ToolStreams streams;
+    Utf8CommandLine commandLine(argc, argv);
+    RemoveTemporaryFileOnSignals();
+    return Run(commandLine.Count(), commandLine.Arguments());
 }

@@ -12,10 +12,9 @@
 #include <optional>
 #include <string_view>
 
-#include "tools/DirectoryImport.h"
-#include "tools/ImportSystem.h"
-#include "tools/PackageArchive.h"
-#include "tools/Utf8Path.h"
+#include "import/ImportError.h"
+#include "import/PackageArchive.h"
+#include "import/Utf8Path.h"
 
 namespace {
 

@@ -12,10 +12,11 @@
 #include <string>
 #include <utility>
 
+#include "import/ImportError.h"
+#include "import/ImportSystem.h"
+#include "import/TargetFile.h"
+#include "import/Utf8Path.h"
 #include "text/WideText.h"
-#include "tools/DirectoryImport.h"
-#include "tools/ImportSystem.h"
-#include "tools/Utf8Path.h"
 
 namespace fs = std::filesystem;
 

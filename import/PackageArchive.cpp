@@ -1,6 +1,6 @@
 // npm's package archives read with libarchive.
 
-#include "tools/PackageArchive.h"
+#include "import/PackageArchive.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -9,8 +9,7 @@
 #include <memory>
 #include <string_view>
 
-#include "tools/DirectoryImport.h"
-#include "tools/ImportSystem.h"
+#include "import/ImportError.h"
 
 PackageFiles ReadPackageArchive(const std::string& path) {
     const std::unique_ptr<archive, decltype(&archive_read_free)> reader(archive_read_new(),

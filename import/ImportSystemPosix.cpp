@@ -16,8 +16,9 @@
 #include <string>
 #include <utility>
 
-#include "tools/DirectoryImport.h"
-#include "tools/ImportSystem.h"
+#include "import/ImportError.h"
+#include "import/ImportSystem.h"
+#include "import/TargetFile.h"
 
 namespace fs = std::filesystem;
 

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+// What the importer needs of the system, one file for each (ImportSystemPosix.cpp,
+// ImportSystemWin32.cpp): reading a source's files here, and the target's calls that
+// import/TargetFile.h declares.
+
+/// The whole of the regular file at path, at most MaxInputBytes. Throws ImportError.
+std::string ReadSourceFile(const std::filesystem::path& path);
