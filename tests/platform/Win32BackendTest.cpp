@@ -23,6 +23,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Seams.h"
 #include "platform/WinApi.h"
+#include "platform/win32/Dpi.h"
 #include "platform/win32/Peers.h"
 #include "search/FileTime.h"
 #include "tests/common/TempDir.h"
@@ -529,11 +530,12 @@ TEST_F(Win32Window, CaptionsReadAndFitOnTheButtonFace) {
     struct Case {
         const char* name;
         COLORREF face;
+        const char* count;
     };
     const Case cases[] = {
-        {"light", RGB(0xF0, 0xF0, 0xF0)},
-        {"dark", RGB(0x35, 0x35, 0x35)},
-        {"black", RGB(0x00, 0x00, 0x00)},
+        {"light", RGB(0xF0, 0xF0, 0xF0), "28944 件"},
+        {"dark", RGB(0x35, 0x35, 0x35), "9999999 件"},
+        {"black", RGB(0x00, 0x00, 0x00), "0 件"},
     };
     const int element = COLOR_BTNFACE;
     const COLORREF original = ::GetSysColor(element);
@@ -541,7 +543,7 @@ TEST_F(Win32Window, CaptionsReadAndFitOnTheButtonFace) {
         SCOPED_TRACE(c.name);
         ::SetSysColors(1, &element, &c.face);
         auto* form = new TMainForm();
-        form->Label8->SetCaption(Sjis("9999999 件"));
+        form->Label8->SetCaption(Sjis(c.count));
         form->Label6->SetVisible(true);
         form->Label8->SetVisible(true);
         form->Show();
@@ -586,8 +588,8 @@ TEST_F(Win32Window, CaptionsReadAndFitOnTheButtonFace) {
             }
             EXPECT_GE(place.top, 0);
             EXPECT_LE(place.bottom, client.bottom) << "cut at the window's bottom";
-            if (caption.label == form->Label8) {
-                // The count on one line, as wide as it is: ink from its left end to its right.
+            if (caption.label == form->Label8 && place.right - place.left > Scaled(48)) {
+                // A count grown to its width stands on one line: ink from end to end.
                 EXPECT_LE(firstInk, place.left + 2);
                 EXPECT_GE(lastInk, place.right - 3);
             }
