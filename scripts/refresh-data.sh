@@ -86,3 +86,26 @@ package=$work/$(tail -n 1 "$work/packed")
 
 # "--": a target whose name starts with "-" is still a file, never an option.
 "$importer" -- "$package" "$target"
+
+# The history of gone codes (BankHistory.csv beside the target) is made again from every release
+# the registry keeps. The directory is refreshed by now whatever happens here: a failure leaves
+# the old history as it was, and the search never needs one.
+history=$(dirname -- "$target")/BankHistory.csv
+history_failed() {
+    echo "refresh-data.sh: $1; the history of gone codes $history is unchanged" >&2
+    exit 0
+}
+echo "Fetching every zengin-code release for the history of gone codes..."
+mkdir "$work/releases"
+versions=$(cd "$work" && npm view --cache "$work/cache" --logs-max=0 zengin-code versions --json \
+    2>"$work/npm.log") || history_failed "npm could not list the zengin-code releases"
+releases=()
+for version in $(printf '%s' "$versions" | tr -d '[]",' | tr -s ' \n' '\n'); do
+    # Versions are the registry's own names; anything else is not asked for.
+    [[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+(-p[0-9]{8})?$ ]] || continue
+    (cd "$work/releases" && npm pack --cache "$work/cache" --logs-max=0 "zengin-code@$version" \
+        >"$work/packed" 2>"$work/npm.log") || history_failed "npm could not fetch zengin-code@$version"
+    releases+=("$work/releases/$(tail -n 1 "$work/packed")")
+done
+[ "${#releases[@]}" -ge 2 ] || history_failed "the registry lists fewer than two releases"
+"$importer" --history "$history" "${releases[@]}" || history_failed "the history could not be made"
