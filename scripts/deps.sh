@@ -15,15 +15,14 @@ packages=(
     fcitx5 fcitx5-mozc fcitx5-frontend-qt6
     clang-format-14 tzdata libxcb1-dev
     hyperfine time
+    # The fetch's tests: a stand-in registry, a certificate of its own, a terminal (script).
+    python3 openssl ca-certificates
     # The Windows build: MinGW-w64 and its zlib, GoogleTest's source, Wine with the X libraries
     # its display driver loads, the installer tool and zip.
     g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine wine64 wixl msitools zip unzip
     libxrender1 libxrandr2 libxi6 libxcursor1 libxinerama1 libxcomposite1
     debhelper lintian fakeroot debootstrap
 )
-# The data refresh fetches with npm; a node from elsewhere may bring its own npm, which Debian's
-# npm package would conflict with.
-command -v npm >/dev/null || packages+=(npm)
 
 missing=()
 for package in "${packages[@]}"; do
