@@ -240,27 +240,89 @@ FetchError RequestFailed(FetchFailure kind, const FetchAddress& address, const s
     return FetchError(Shown(url) + " を受け取れません" + why + "。" + std::string(NothingWritten));
 }
 
-FetchedPackage::FetchedPackage(const std::string& registry, const DownloadProgress& progress) {
-    const std::string documentUrl = registry + "/" + std::string(FetchedPackageName);
-    const FetchAddress registryAddress = CheckedAddress(documentUrl, "レジストリ");
-    // The short form of the document, as npm asks for it: versions with their dist only.
-    const std::string document =
-        HttpGet(registryAddress, documentUrl,
-                "application/vnd.npm.install-v1+json; q=1.0, application/json; q=0.8, */*", {});
-    m_release = ReadLatestRelease(document, documentUrl);
-    const FetchAddress tarballAddress = CheckedAddress(m_release.tarball, "パッケージ");
-    std::string tarball = HttpGet(tarballAddress, m_release.tarball, "*/*", progress);
+namespace {
+
+// The registry's document for the package: the short form, as npm asks for it (versions with
+// their dist only).
+std::string FetchDocument(const std::string& registry, std::string& documentUrl) {
+    documentUrl = registry + "/" + std::string(FetchedPackageName);
+    const FetchAddress address = CheckedAddress(documentUrl, "レジストリ");
+    return HttpGet(address, documentUrl,
+                   "application/vnd.npm.install-v1+json; q=1.0, application/json; q=0.8, */*", {});
+}
+
+// The release's tarball, held against its integrity before anything reads it.
+std::string DownloadChecked(const PackageRelease& release, const DownloadProgress& progress) {
+    const FetchAddress address = CheckedAddress(release.tarball, "パッケージ");
+    std::string tarball = HttpGet(address, release.tarball, "*/*", progress);
     Sha512 hash;
     hash.Update(tarball);
-    if (!MatchesIntegrity(hash.Finish(), m_release.integrity)) {
+    if (!MatchesIntegrity(hash.Finish(), release.integrity)) {
         throw FetchError("ダウンロードした " + std::string(FetchedPackageName) + " " +
-                         m_release.version +
+                         release.version +
                          " が、レジストリの示す SHA-512 (integrity) と合いません。壊れているか、"
                          "途中で書き換えられたおそれがあるので、読み込んでいません。" +
                          std::string(NothingWritten));
     }
-    m_size = tarball.size();
+    return tarball;
+}
 
+bool PlainVersion(const std::string& version) {
+    // x.y.z, optionally -pYYYYMMDD.
+    std::size_t at = 0;
+    for (int part = 0; part < 3; ++part) {
+        const std::size_t start = at;
+        while (at < version.size() && std::isdigit(static_cast<unsigned char>(version[at]))) {
+            ++at;
+        }
+        if (at == start || at - start > 9) {
+            return false;
+        }
+        if (part < 2) {
+            if (at >= version.size() || version[at] != '.') {
+                return false;
+            }
+            ++at;
+        }
+    }
+    if (at == version.size()) {
+        return true;
+    }
+    const std::string_view rest = std::string_view(version).substr(at);
+    return rest.size() == 10 && rest.starts_with("-p") &&
+           std::all_of(rest.begin() + 2, rest.end(),
+                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
+
+}  // namespace
+
+std::vector<PackageRelease> ReadReleases(std::string_view document, const std::string& origin) {
+    const nlohmann::json root = nlohmann::json::parse(document, nullptr, false);
+    const auto unreadable = [&](const std::string& why) {
+        return FetchError(origin + " の答えを読めません (" + why + ")。" +
+                          std::string(NothingWritten));
+    };
+    if (root.is_discarded() || !root.is_object() || !root.contains("versions") ||
+        !root["versions"].is_object()) {
+        throw unreadable("版の一覧 (versions) がありません");
+    }
+    std::vector<PackageRelease> releases;
+    for (const auto& [version, entry] : root["versions"].items()) {
+        if (!PlainVersion(version)) {
+            continue;
+        }
+        // Each is read as the newest one would be, with the same refusals.
+        const nlohmann::json one = {{"dist-tags", {{"latest", version}}},
+                                    {"versions", {{version, entry}}}};
+        releases.push_back(ReadLatestRelease(one.dump(), origin));
+    }
+    if (releases.empty()) {
+        throw unreadable("取り込める版がありません");
+    }
+    return releases;
+}
+
+FetchFolder::FetchFolder() {
     // A folder of its own under the system's temporary folder, so that no other program's file
     // of the same name is read or replaced.
     std::error_code error;
@@ -282,24 +344,45 @@ FetchedPackage::FetchedPackage(const std::string& registry, const DownloadProgre
                          ")。" + std::string(NothingWritten));
     }
     fs::permissions(m_folder, fs::perms::owner_all, fs::perm_options::replace, error);
-    m_file = m_folder / (std::string(FetchedPackageName) + "-" + m_release.version + ".tgz");
-    std::ofstream out(m_file, std::ios::binary);
-    out.write(tarball.data(), static_cast<std::streamsize>(tarball.size()));
+}
+
+FetchFolder::~FetchFolder() {
+    std::error_code ignored;
+    fs::remove_all(m_folder, ignored);
+}
+
+std::string FetchFolder::Save(const PackageRelease& release, const std::string& bytes) {
+    const fs::path file =
+        m_folder / (std::string(FetchedPackageName) + "-" + release.version + ".tgz");
+    std::ofstream out(file, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out) {
-        fs::remove_all(m_folder, error);
         throw FetchError("ダウンロードしたパッケージを " + Utf8(m_folder) + " に保存できません。" +
                          std::string(NothingWritten));
     }
+    return Utf8(file);
 }
 
-FetchedPackage::~FetchedPackage() {
-    if (!m_folder.empty()) {
-        std::error_code ignored;
-        fs::remove_all(m_folder, ignored);
+FetchedPackage::FetchedPackage(const std::string& registry, const DownloadProgress& progress) {
+    std::string documentUrl;
+    const std::string document = FetchDocument(registry, documentUrl);
+    m_release = ReadLatestRelease(document, documentUrl);
+    const std::string tarball = DownloadChecked(m_release, progress);
+    m_size = tarball.size();
+    m_path = m_folder.Save(m_release, tarball);
+}
+
+FetchedReleases::FetchedReleases(
+    const std::string& registry,
+    const std::function<void(std::size_t done, std::size_t total)>& progress) {
+    std::string documentUrl;
+    const std::string document = FetchDocument(registry, documentUrl);
+    const std::vector<PackageRelease> releases = ReadReleases(document, documentUrl);
+    for (const PackageRelease& release : releases) {
+        m_paths.push_back(m_folder.Save(release, DownloadChecked(release, {})));
+        if (progress) {
+            progress(m_paths.size(), releases.size());
+        }
     }
-}
-
-std::string FetchedPackage::Path() const {
-    return Utf8(m_file);
 }

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "import/Sha512.h"
 
@@ -98,6 +99,30 @@ enum class FetchFailure {
 FetchError RequestFailed(FetchFailure kind, const FetchAddress& address, const std::string& url,
                          const std::string& detail, const std::string& proxy);
 
+/// Every release a registry document lists whose version is plainly written (x.y.z with an
+/// optional -pYYYYMMDD, as zengin-code writes its versions), in the document's order; origin
+/// names the document in messages. Throws FetchError when it lists none, or a listed release has
+/// no tarball or no sha512 integrity.
+std::vector<PackageRelease> ReadReleases(std::string_view document, const std::string& origin);
+
+/// A temporary folder of the fetch's own (owner-only, under the system's temporary folder), with
+/// everything in it removed with the object.
+class FetchFolder {
+public:
+    /// Makes the folder. Throws FetchError.
+    FetchFolder();
+    ~FetchFolder();
+    FetchFolder(const FetchFolder&) = delete;
+    FetchFolder& operator=(const FetchFolder&) = delete;
+
+    /// Saves a checked package of release as zengin-code-VERSION.tgz; returns its path (UTF-8).
+    /// Throws FetchError.
+    std::string Save(const PackageRelease& release, const std::string& bytes);
+
+private:
+    std::filesystem::path m_folder;
+};
+
 /// A package fetched and checked, as a .tgz file in a temporary folder of its own that goes with
 /// the object.
 class FetchedPackage {
@@ -105,20 +130,33 @@ public:
     /// Fetches the newest release of zengin-code from registry (an address, as RegistryAddress
     /// gives it), checks it against its integrity and saves it. Throws FetchError.
     FetchedPackage(const std::string& registry, const DownloadProgress& progress);
-    ~FetchedPackage();
-    FetchedPackage(const FetchedPackage&) = delete;
-    FetchedPackage& operator=(const FetchedPackage&) = delete;
 
     /// The saved .tgz (named zengin-code-VERSION.tgz), UTF-8.
-    std::string Path() const;
+    std::string Path() const { return m_path; }
     /// The release fetched.
     const PackageRelease& Release() const { return m_release; }
     /// The tarball's size in bytes.
     std::uint64_t Size() const { return m_size; }
 
 private:
+    FetchFolder m_folder;
     PackageRelease m_release;
-    std::filesystem::path m_folder;
-    std::filesystem::path m_file;
+    std::string m_path;
     std::uint64_t m_size = 0;
+};
+
+/// Every release of zengin-code the registry keeps (as ReadReleases picks them), each fetched
+/// and checked against its integrity, saved in a temporary folder that goes with the object.
+class FetchedReleases {
+public:
+    /// Fetches them from registry; progress(done, total) after each. Throws FetchError.
+    FetchedReleases(const std::string& registry,
+                    const std::function<void(std::size_t done, std::size_t total)>& progress);
+
+    /// The saved .tgz files, UTF-8, in the registry's order.
+    const std::vector<std::string>& Paths() const { return m_paths; }
+
+private:
+    FetchFolder m_folder;
+    std::vector<std::string> m_paths;
 };

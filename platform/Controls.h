@@ -122,6 +122,8 @@ public:
     void SetText(const std::string& text);
     /// Sets the input-method mode used while the box has the focus.
     void SetImeMode(TImeMode mode);
+    /// Makes the box read only: its text can be selected and copied, never typed over or pasted.
+    void SetReadOnly(bool readOnly);
     /// A character typed into the box, before the box takes it.
     TKeyPressEvent OnKeyPress;
 };

@@ -73,3 +73,14 @@ fi
 # it; its own message says why a fetch failed (offline, proxy, certificate). "--": a target whose
 # name starts with "-" is still a file, never an option.
 "$importer" --fetch -- "$target" || fail "$target is unchanged"
+
+# The history of gone codes (BankHistory.csv beside the target) is made again from every release
+# the registry keeps. The directory is refreshed by now whatever happens here: a failure leaves
+# the old history as it was, and the search never needs one.
+history=$(dirname -- "$target")/BankHistory.csv
+history_failed() {
+    echo "refresh-data.sh: $1; the history of gone codes $history is unchanged" >&2
+    exit 0
+}
+echo "Fetching every zengin-code release for the history of gone codes..."
+"$importer" --history "$history" --fetch || history_failed "the history could not be made"

@@ -19,6 +19,7 @@
 #include "search/DataFile.h"
 #include "text/Cp932.h"
 #include "text/TerminalText.h"
+#include "tools/HistoryTool.h"
 #include "tools/ToolIo.h"
 
 namespace {
@@ -29,6 +30,7 @@ constexpr int ExitUsage = 2;
 constexpr std::string_view Usage =
     "使い方: mitsuketarou-import [--dry-run] [--allow-shrink] SOURCE [TARGET]\n"
     "        mitsuketarou-import [--dry-run] [--allow-shrink] --fetch [TARGET]\n"
+    "        mitsuketarou-import --history OUT (--fetch | RELEASE...)\n"
     "\n"
     "zengin-code の銀行・支店データから、ミツケタロウが探す BankData.csv を作ります。\n"
     "\n"
@@ -43,6 +45,9 @@ constexpr std::string_view Usage =
     "  --dry-run       確かめて数え、いまの TARGET との違いを示すだけで、何も書き込みません\n"
     "  --allow-shrink  記録がいまの TARGET の 90 % より少なくなっても (比べられなくても)\n"
     "                  置き換えます。違いを確かめてから使ってください\n"
+    "  --history       過去の版 (RELEASE、2 つ以上) から、なくなった銀行・支店コードの履歴\n"
+    "                  (BankHistory.csv) を作って OUT に書き込みます。--fetch なら、レジストリに\n"
+    "                  ある版をすべてダウンロードし、それぞれ SHA-512 を確かめて使います\n"
     "  --help          この説明を表示します\n"
     "  --version       版を表示します\n"
     "\n"
@@ -236,6 +241,10 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
 
 int Run(int argc, char** argv) {
     Options options;
+    // The history of gone codes is made from many releases, with options of its own.
+    if (argc >= 2 && std::string_view(argv[1]) == "--history") {
+        return RunHistoryImport(argc - 2, argv + 2);
+    }
     if (const auto status = ParseOptions(argc, argv, options)) {
         return *status;
     }

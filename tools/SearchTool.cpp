@@ -10,9 +10,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "search/CapitalsReading.h"
 #include "search/DataFile.h"
+#include "search/History.h"
 #include "search/Matching.h"
 #include "search/SampleStamp.h"
 #include "search/SearchError.h"
@@ -32,6 +34,7 @@ constexpr int ExitUsage = 2;
 constexpr std::string_view Usage =
     "使い方: mitsuketarou-search [--data FILE] [--bank-code T] [--bank-name T]\n"
     "                            [--branch-code T] [--branch-name T] [--raw] [--written]\n"
+    "                            [--history]\n"
     "\n"
     "銀行・支店の一覧 (BankData.csv) から、条件にあう支店を探して表示します。\n"
     "1 行に 1 件、銀行コード・銀行名・支店コード・支店名をタブで区切って出力します。\n"
@@ -43,6 +46,8 @@ constexpr std::string_view Usage =
     "  --branch-name T     支店名 (半角カナ、部分一致)\n"
     "  --raw               名前をローマ字・かなから変換せず、書いたとおりに探します\n"
     "  --written           漢字の銀行名・支店名を 5 列目と 6 列目に加えます\n"
+    "  --history           1 件もないとき、なくなったコードの履歴 (BankHistory.csv) から\n"
+    "                      探して表示します。条件なしでは、なくなったコードをすべて表示します\n"
     "  --help              この説明を表示します\n"
     "  --version           版と、探すファイルの出どころ・日付を表示します\n"
     "\n"
@@ -205,6 +210,7 @@ struct Options {
     bool help = false;
     bool version = false;
     bool written = false;  // the written names as columns 5 and 6
+    bool history = false;  // the history of gone codes when nothing current is found
 };
 
 // A condition option's value as the window's box takes a paste of it: its first line without the
@@ -256,7 +262,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
         if (arg == "--raw") {
             raw = true;
         } else if (arg != "--help" && arg != "-h" && arg != "--written" && arg != "--version" &&
-                   arg.find('=') == arg.npos) {
+                   arg != "--history" && arg.find('=') == arg.npos) {
             ++i;  // the value of an option, which may itself read "--raw"
         }
     }
@@ -267,6 +273,10 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
         }
         if (arg == "--written") {
             options.written = true;
+            continue;
+        }
+        if (arg == "--history") {
+            options.history = true;
             continue;
         }
         if (arg == "--help" || arg == "-h") {
@@ -313,6 +323,23 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
     return std::nullopt;
 }
 
+// Each gone code on a line of its own: the history's fourteen fields and what the window says of
+// it, separated by TABs.
+void PrintHistory(Output& out, const std::vector<GoneCode>& history) {
+    for (const GoneCode& gone : history) {
+        for (const std::string* field :
+             {&gone.bankCode, &gone.bankName, &gone.branchCode, &gone.branchName,
+              &gone.bankWrittenName, &gone.branchWrittenName, &gone.firstListed, &gone.lastListed,
+              &gone.successorBankCode, &gone.successorBranchCode, &gone.successorBankName,
+              &gone.successorBranchName, &gone.certainty, &gone.evidence}) {
+            out.Cp932Text(*field);
+            out.Byte('\t');
+        }
+        out.Cp932Text(DescribeGoneCode(gone));
+        out.Byte('\n');
+    }
+}
+
 int Run(int argc, char** argv) {
     Options options;
     if (const auto status = ParseOptions(argc, argv, options)) {
@@ -348,13 +375,22 @@ int Run(int argc, char** argv) {
         }
         out.Byte('\n');
     };
+    const SearchConditions& typed = options.conditions;
+    if (options.history && typed.bankCode.empty() && typed.bankName.empty() &&
+        typed.branchCode.empty() && typed.branchName.empty()) {
+        PrintHistory(out, LookUpHistory(HistoryFilePath(dataPath), typed, false));
+        out.Flush();
+        return 0;
+    }
+    int found = 0;
     try {
         // Names in capitals are first searched as written (the directory holds JR, UFJ, DANDAN);
         // when that finds nothing, the words that read as romaji are searched as kana, as the
         // window does.
-        if (RunSearch(dataPath, options.conditions, print) == 0 && !options.raw) {
+        found = RunSearch(dataPath, options.conditions, print);
+        if (found == 0 && !options.raw) {
             if (const auto asKana = NamesInCapitalsAsKana(options.conditions)) {
-                RunSearch(dataPath, *asKana, print);
+                found = RunSearch(dataPath, *asKana, print);
             }
         }
     } catch (const SearchError& error) {
@@ -366,6 +402,9 @@ int Run(int argc, char** argv) {
         // A line longer than the memory left; the rows before it are kept all the same.
         out.Flush();
         return Failure(FileLabel(dataPath) + "メモリが足りません");
+    }
+    if (found == 0 && options.history) {
+        PrintHistory(out, LookUpHistory(HistoryFilePath(dataPath), typed));
     }
     out.Flush();
     return 0;

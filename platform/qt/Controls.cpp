@@ -487,6 +487,10 @@ void TEdit::SetImeMode(TImeMode mode) {
     As<EditWidget>(this)->SetImeMode(mode);
 }
 
+void TEdit::SetReadOnly(bool readOnly) {
+    As<EditWidget>(this)->setReadOnly(readOnly);
+}
+
 // Buttons.
 
 ButtonWidget::ButtonWidget(TBitBtn* button, QWidget* parent)

@@ -543,6 +543,12 @@ void TEdit::SetText(const std::string& text) {
     ::SetWindowTextW(peer.window, WideFromCp932(text).c_str());
 }
 
+void TEdit::SetReadOnly(bool readOnly) {
+    auto& peer = As<EditPeer>(this);
+    DiscardTyping(peer);
+    ::SendMessageW(peer.window, EM_SETREADONLY, readOnly ? TRUE : FALSE, 0);
+}
+
 void TEdit::SetImeMode(TImeMode mode) {
     auto& peer = As<EditPeer>(this);
     FinishTyping(peer);
@@ -554,6 +560,13 @@ void TEdit::SetImeMode(TImeMode mode) {
 
 bool HandleEditMessage(TEdit* edit, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     auto& peer = As<EditPeer>(edit);
+    // A read-only box is the system's own: it refuses typing, pastes and commits itself (the
+    // box's rules below would insert them with EM_REPLACESEL, which a read-only box still takes).
+    if ((::GetWindowLongW(peer.window, GWL_STYLE) & ES_READONLY) != 0 &&
+        (message == WM_CHAR || message == WM_PASTE || message == WM_IME_COMPOSITION ||
+         message == WM_IME_CHAR)) {
+        return false;
+    }
     switch (message) {
         case WM_SETFOCUS:
             ApplyImeMode(peer);

@@ -202,3 +202,30 @@ TEST(Integrity, HeldAgainstTheDigest) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RegistryDocument, EveryPlainRelease) {
+    // Releases whose version is x.y.z or x.y.z-pYYYYMMDD, in the document's order; others (a
+    // pre-release, a name that could leave a folder) are left out.
+    const std::vector<PackageRelease> releases = ReadReleases(R"({"versions": {
+        "1.0.0-p20250101": {"dist": {"tarball": "https://r/a.tgz", "integrity": "sha512-a"}},
+        "2.0.0-beta.1": {"dist": {"tarball": "https://r/b.tgz", "integrity": "sha512-b"}},
+        "../../x": {"dist": {"tarball": "https://r/c.tgz", "integrity": "sha512-c"}},
+        "1.0.0-p2025": {"dist": {"tarball": "https://r/d.tgz", "integrity": "sha512-d"}},
+        "1.1.0": {"dist": {"tarball": "https://r/e.tgz", "integrity": "sha512-e"}}}})",
+                                                              "R");
+    ASSERT_EQ(releases.size(), 2U);
+    EXPECT_EQ(releases[0].version, "1.0.0-p20250101");
+    EXPECT_EQ(releases[0].tarball, "https://r/a.tgz");
+    EXPECT_EQ(releases[1].version, "1.1.0");
+    EXPECT_EQ(releases[1].integrity, "sha512-e");
+    // A listed release that cannot be checked is refused, as the newest would be.
+    EXPECT_THROW(
+        ReadReleases(R"({"versions": {"1.0.0": {"dist": {"tarball": "https://r/a.tgz"}}}})", "R"),
+        FetchError);
+    EXPECT_THROW(ReadReleases(R"({"versions": {"2.0.0-rc": {}}})", "R"), FetchError);
+    EXPECT_THROW(ReadReleases("[]", "R"), FetchError);
+}
+
+}  // namespace

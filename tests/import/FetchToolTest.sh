@@ -108,6 +108,33 @@ if [ "$mode" = linux ]; then
     echo "the download's progress shows on a terminal"
 fi
 
+# The history of gone codes from every release the registry keeps, each checked: the shipped
+# package and the newer one (its own version), a history file written.
+mkdir -p "$work/later"
+cp -r "$work/newer/package" "$work/later/"
+sed -i 's/"version": "[^"]*"/"version": "1.0.1-p20261201"/' "$work/later/package/package.json"
+tar czf "$work/later.tgz" -C "$work/later" package
+start_registry "$work/later.tgz" 1.0.1-p20261201 --also "$package" 1.0.0-p20260824
+set +e
+(export MITSUKETAROU_REGISTRY=http://127.0.0.1:$port; import --history "$(native "$work/BankHistory.csv")" --fetch) \
+    >"$work/out" 2>"$work/err"
+status=$?
+set -e
+[ "$status" -eq 0 ] || fail "the history's fetch failed: $(cat "$work/err")"
+grep -qF '履歴: 版 2、' "$work/out" || fail "the history was not made of two releases: $(cat "$work/out")"
+[ -s "$work/BankHistory.csv" ] || fail "no history written"
+compgen -G "$temporary/mitsuketarou-fetch-*" >/dev/null && fail "the releases were left in the temporary folder"
+echo "history: $(head -1 "$work/out")"
+start_registry "$work/later.tgz" 1.0.1-p20261201 --also "$package" 1.0.0-p20260824 --tamper
+set +e
+(export MITSUKETAROU_REGISTRY=http://127.0.0.1:$port; import --history "$(native "$work/BankHistory.csv")" --fetch) \
+    >"$work/out" 2>"$work/err"
+status=$?
+set -e
+[ "$status" -eq 1 ] && grep -qF 'SHA-512 (integrity) と合いません' "$work/err" ||
+    fail "tampered releases were taken for the history: $(cat "$work/err")"
+echo "history: tampered releases refused"
+
 start_registry "$work/newer.tgz" 9.9.9-ptest --tamper
 fetch_into "$(registry "http://127.0.0.1:$port")"
 expect_refused "a tampered package" "SHA-512 (integrity) と合いません"

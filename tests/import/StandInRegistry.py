@@ -2,8 +2,10 @@
 """A stand-in npm registry on 127.0.0.1 for the fetch's tests: it serves the document of the
 zengin-code package, naming one version, and that version's tarball.
 
-Usage: StandInRegistry.py PORT_FILE PACKAGE.tgz VERSION [--tamper] [--missing] [--tls CERT KEY]
+Usage: StandInRegistry.py PORT_FILE PACKAGE.tgz VERSION [--also PACKAGE.tgz VERSION]...
+                          [--tamper] [--missing] [--tls CERT KEY]
   PORT_FILE  written with the port once the server listens (it picks a free one)
+  --also     an older release besides the newest (VERSION stays the newest)
   --tamper   the document's integrity is that of other bytes, as if the tarball were changed
   --missing  the package is not there (404)
   --tls      serve https with this certificate and key
@@ -26,15 +28,21 @@ def main():
     if "--tls" in args:
         at = args.index("--tls")
         tls = (args[at + 1], args[at + 2])
-    with open(package, "rb") as f:
-        tarball = f.read()
-    digest = hashlib.sha512(tarball + (b"changed" if tamper else b"")).digest()
-    integrity = "sha512-" + base64.b64encode(digest).decode()
+    releases = {}
+    pairs = [(package, version)]
+    for at, arg in enumerate(args):
+        if arg == "--also":
+            pairs.append((args[at + 1], args[at + 2]))
+    for path, name in pairs:
+        with open(path, "rb") as f:
+            tarball = f.read()
+        digest = hashlib.sha512(tarball + (b"changed" if tamper else b"")).digest()
+        releases[name] = (tarball, "sha512-" + base64.b64encode(digest).decode())
 
     class Registry(http.server.BaseHTTPRequestHandler):
         def do_GET(self):
             base = ("https" if tls else "http") + "://127.0.0.1:%d" % self.server.server_port
-            tarball_path = "/zengin-code/-/zengin-code-%s.tgz" % version
+            paths = {"/zengin-code/-/zengin-code-%s.tgz" % name: name for name in releases}
             if missing:
                 self.send_error(404)
             elif self.path == "/zengin-code":
@@ -42,16 +50,20 @@ def main():
                     "name": "zengin-code",
                     "dist-tags": {"latest": version},
                     "versions": {
-                        version: {
+                        name: {
                             "name": "zengin-code",
-                            "version": version,
-                            "dist": {"tarball": base + tarball_path, "integrity": integrity},
+                            "version": name,
+                            "dist": {
+                                "tarball": base + "/zengin-code/-/zengin-code-%s.tgz" % name,
+                                "integrity": releases[name][1],
+                            },
                         }
+                        for name in reversed(list(releases))
                     },
                 }
                 self.reply(json.dumps(document).encode(), "application/vnd.npm.install-v1+json")
-            elif self.path == tarball_path:
-                self.reply(tarball, "application/octet-stream")
+            elif self.path in paths:
+                self.reply(releases[paths[self.path]][0], "application/octet-stream")
             else:
                 self.send_error(404)
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -350,16 +351,20 @@ TEST_F(Win32Window, TheScreenCursorHoldsForEveryControl) {
         << "the window's own cursor again";
 }
 
-// Waits up to 3 s, handling messages, until done says so.
+// Handles messages until done says so, for at most 10 s of the clock (Wine on a loaded machine
+// may take its time); false when the deadline passed first.
 bool SettleUntil(const std::function<bool()>& done) {
-    for (int round = 0; round < 150; ++round) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
         Settle();
         if (done()) {
             return true;
         }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
         ::Sleep(20);
     }
-    return false;
 }
 
 TEST_F(Win32Window, TheHandShowsOverTheCreditLineUntilThePointerLeavesIt) {

@@ -114,6 +114,44 @@ TEST(SearchTool, AnswersFromTheShippedDirectoryBesideIt) {
     EXPECT_EQ(result.err, "");
 }
 
+// The shipped history of gone codes: every code of the releases since 2019-12 that the directory
+// no longer lists, none that it lists, and where the merged banks went.
+TEST(SearchTool, HistoryKnowsTheCodesGoneSince2019) {
+    std::set<std::string> current;
+    for (const auto& record : ShippedRecords()) {
+        current.insert(record[0] + "," + record[2]);
+        current.insert(record[0] + ",");
+    }
+    const Result all = RunTool({"--history"});
+    ASSERT_EQ(all.status, 0) << all.err;
+    std::size_t lines = 0;
+    for (std::size_t start = 0; start < all.out.size(); ++lines) {
+        const std::size_t end = all.out.find('\n', start);
+        const std::string line = all.out.substr(start, end - start);
+        const std::size_t tab1 = line.find('\t');
+        const std::size_t tab2 = line.find('\t', tab1 + 1);
+        const std::size_t tab3 = line.find('\t', tab2 + 1);
+        const std::string codes =
+            line.substr(0, tab1) + "," + line.substr(tab2 + 1, tab3 - tab2 - 1);
+        EXPECT_FALSE(current.contains(codes)) << line;
+        start = end + 1;
+    }
+    EXPECT_GE(lines, 1500u);
+    const Result hokuetsu = RunTool({"--history", "--bank-code", "0141"});
+    EXPECT_EQ(hokuetsu.status, 0) << hokuetsu.err;
+    EXPECT_TRUE(hokuetsu.out.starts_with("0141\tﾎｸｴﾂ\t\t\t北越\t\t2019-12-17\t2020-04-20\t0140\t"))
+        << hokuetsu.out;
+    EXPECT_TRUE(hokuetsu.out.ends_with("\t2020-04 までの北越銀行。第四北越銀行 0140 へ\n"))
+        << hokuetsu.out;
+    EXPECT_NE(RunTool({"--history", "--bank-code", "0118"}).out.find("青森みちのく銀行 0117 へ"),
+              std::string::npos);
+    // A search that finds current rows prints them and nothing more.
+    EXPECT_EQ(RunTool({"--history", "--bank-code", "0140", "--branch-code", "020"}).out,
+              RunTool({"--bank-code", "0140", "--branch-code", "020"}).out);
+    // Without --history the tool prints what it always printed: nothing.
+    EXPECT_EQ(RunTool({"--bank-code", "0141"}).out, "");
+}
+
 // --version names the tool's version, the file it would search and where that file's data comes
 // from: the shipped sample by its stamp read in the zone the tool runs in, any other file by its
 // last-write time.
@@ -530,6 +568,8 @@ TEST(SearchTool, HelpListsTheOptionsTheToolTakes) {
     TempDir dir;
     // Every condition of "1" finds the one line.
     const auto data = dir.Write("data.csv", "1,1,1,1\r\n");
+    // And --history alone lists the one gone code beside it.
+    dir.Write("BankHistory.csv", "1,1,,,,,2019-12-17,2019-12-17,,,,,,\r\n");
     const Result help = RunTool({"--help"});
     ASSERT_EQ(help.status, 0);
     std::vector<std::string> listed;
