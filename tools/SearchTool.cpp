@@ -14,11 +14,13 @@
 
 #include "search/CapitalsReading.h"
 #include "search/DataFile.h"
+#include "search/FileTime.h"
 #include "search/History.h"
 #include "search/Matching.h"
-#include "search/SampleStamp.h"
+#include "search/SampleData.h"
 #include "search/SearchError.h"
 #include "search/SearchRun.h"
+#include "search/YuchoAccount.h"
 #include "text/ConditionInput.h"
 #include "text/Cp932.h"
 #include "text/ReportText.h"
@@ -46,6 +48,8 @@ constexpr std::string_view Usage =
     "  --branch-name T     支店名 (半角カナ、部分一致)\n"
     "  --raw               名前をローマ字・かなから変換せず、書いたとおりに探します\n"
     "  --written           漢字の銀行名・支店名を 5 列目と 6 列目に加えます\n"
+    "  (どの条件にも、ゆうちょの記号番号 10170-12345671 を書けます。銀行 9900 とその店番を探し、\n"
+    "   口座の種類 (普通・当座) と 7 桁の口座番号を 2 列加えて表示します)\n"
     "  --history           1 件もないとき、なくなったコードの履歴 (BankHistory.csv) から\n"
     "                      探して表示します。条件なしでは、なくなったコードをすべて表示します\n"
     "  --help              この説明を表示します\n"
@@ -188,18 +192,16 @@ std::string VersionText(const std::string& dataPath) {
         return text + "データ: このプログラムの場所が分かりません\n";
     }
     text += "データ: " + TerminalText(dataPath, false) + "\n";
-    std::tm local{};
-    if (!FileWrittenAt(dataPath, local)) {
+    const std::optional<LocalDateTime> written = FileWrittenAt(dataPath);
+    if (!written) {
         return text + "  (ファイルがありません)\n";
     }
-    const LocalDateTime written{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                                local.tm_hour,        local.tm_min,     local.tm_sec};
-    if (PackDateTime(written) == SampleDataStamp) {
-        return text + "  同梱の見本: " + std::string(SampleDataSource) + " (" +
-               std::string(SampleDataDate) + " のデータ)\n";
+    if (IsSampleDataTime(*written)) {
+        return text + "  同梱の見本: " + SampleDataOrigin() + "\n";
     }
     char shown[64];
-    std::strftime(shown, sizeof shown, "%Y-%m-%d %H:%M", &local);
+    std::snprintf(shown, sizeof shown, "%04d-%02d-%02d %02d:%02d", written->year, written->month,
+                  written->day, written->hour, written->minute);
     return text + "  最終更新: " + shown + "\n";
 }
 
@@ -211,6 +213,9 @@ struct Options {
     bool version = false;
     bool written = false;  // the written names as columns 5 and 6
     bool history = false;  // the history of gone codes when nothing current is found
+    // A ゆうちょ 記号番号 given as a condition: its branch is searched, and each row gets the
+    // account type and number as two more fields.
+    std::optional<YuchoAccount> yucho;
 };
 
 // A condition option's value as the window's box takes a paste of it: its first line without the
@@ -312,6 +317,16 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
             options.dataPath = std::string(*value);
             continue;
         }
+        // A 記号番号 in any condition is read as the window's boxes read it: bank 9900 and its
+        // branch; one that cannot be is a usage error that says why.
+        const YuchoReading reading = ReadYuchoAccount(*value);
+        if (reading.IsYucho() && !reading.account) {
+            return UsageError(std::string(name) + ": " + reading.problem);
+        }
+        if (reading.account) {
+            options.yucho = reading.account;
+            continue;
+        }
         std::string problem;
         const std::optional<std::string> entered =
             EnterOption(name, *value, slot == 1 || slot == 3, raw, problem);
@@ -319,6 +334,10 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
             return UsageError(problem);
         }
         options.conditions.*ConditionFields[slot] = *entered;
+    }
+    if (options.yucho) {
+        options.conditions =
+            SearchConditions{std::string(YuchoBankCode), {}, options.yucho->branchCode, {}};
     }
     return std::nullopt;
 }
@@ -372,6 +391,12 @@ int Run(int argc, char** argv) {
             out.Cp932Text(row.bankWrittenName);
             out.Byte('\t');
             out.Cp932Text(row.branchWrittenName);
+        }
+        if (options.yucho) {
+            out.Byte('\t');
+            out.Plain(options.yucho->accountType);
+            out.Byte('\t');
+            out.Plain(options.yucho->accountNumber);
         }
         out.Byte('\n');
     };

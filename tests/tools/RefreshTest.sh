@@ -5,6 +5,8 @@
 # BankData.csv byte for byte, with the importer's own message; a good package must replace it
 # with the importer's file and a current time; a BankData.csv that is a link (the Debian layout)
 # has the file it names refreshed. A mitsuketarou-import planted beside the target never runs.
+# The history of gone codes is made from the releases the registry lists, and a failure there
+# leaves the old history and the refreshed file.
 # Usage: RefreshTest.sh SOURCE_DIR IMPORTER PACKAGE
 set -euo pipefail
 source_dir=$1
@@ -54,7 +56,11 @@ serve() {
         return
     fi
     rm -f "$work/port"
-    python3 "$source_dir/tests/import/StandInRegistry.py" "$work/port" "$work/$name.tgz" 9.9.9 \
+    local release=("$work/$name.tgz" 9.9.9)
+    # Two releases: the kept package, the newest, and an older one.
+    [ "$name" != releases ] ||
+        release=("$package" 1.0.0-p20260824 --also "$work/older.tgz" 1.0.0-p20250101)
+    python3 "$source_dir/tests/import/StandInRegistry.py" "$work/port" "${release[@]}" \
         >/dev/null 2>>"$work/registry.log" &
     echo $! >>"$work/registries"
     for _ in $(seq 100); do
@@ -105,6 +111,32 @@ expect_refused small "--allow-shrink"
     fail "a file named -dash.csv was not refreshed: $(cat "$work/out")"
 cmp -s "$work/program/-dash.csv" "$source_dir/data/BankData.csv" ||
     fail "-dash.csv is not the importer's file"
+
+# The history of gone codes is made again from every release the registry lists, beside the
+# refreshed file: here the kept package and an older release with one bank more, which is gone.
+mkdir -p "$work/older"
+tar xzf "$package" -C "$work/older"
+sed -i 's/"version": "[^"]*"/"version": "1.0.0-p20250101"/' "$work/older/package/package.json"
+sed -i '1s/^module.exports = {/module.exports = {"0141": {"code": "0141", "name": "北越", "kana": "ホクエツ", "branches": {"001": {"code": "001", "name": "本店", "kana": "ホンテン"}}},/' \
+    "$work/older/package/lib/zengin-data.js"
+tar czf "$work/older.tgz" -C "$work/older" package
+rm -f "$work/program/BankHistory.csv"
+run releases "$work/program" || fail "the refresh with the releases failed: $(cat "$work/out")"
+cmp -s "$work/program/BankData.csv" "$source_dir/data/BankData.csv" ||
+    fail "the refresh with the releases did not write the importer's file"
+history=$(iconv -f CP932 -t UTF-8 "$work/program/BankHistory.csv") ||
+    fail "no history beside the refreshed file: $(cat "$work/out")"
+[ "$(sed -n 1p <<<"$history" | tr -d '\r')" = "#,2025-01-01,2026-08-24,2" ] ||
+    fail "the history's first line is $(sed -n 1p <<<"$history")"
+grep -q "^0141,ﾎｸｴﾂ,,,北越,,2025-01-01,2025-01-01," <<<"$history" ||
+    fail "the history does not know the gone bank: $history"
+# A history that cannot be made (the registry lists one release only) leaves the old one; the
+# refresh stands.
+cp "$work/program/BankHistory.csv" "$work/old-history.csv"
+run good "$work/program" || fail "a refresh whose history failed reported failure: $(cat "$work/out")"
+cmp -s "$work/program/BankHistory.csv" "$work/old-history.csv" || fail "the old history changed"
+grep -qF "the history of gone codes $work/program/BankHistory.csv is unchanged" "$work/out" ||
+    fail "the failed history is not reported: $(cat "$work/out")"
 
 # Anything else that looks like an option is a usage error.
 for option in --dry-run -x; do

@@ -17,6 +17,7 @@
 
 #include "search/SampleStamp.h"
 #include "tests/common/RunProgram.h"
+#include "tests/common/SampleTime.h"
 #include "tests/common/Sjis.h"
 #include "tests/common/TempDir.h"
 
@@ -114,6 +115,44 @@ TEST(SearchTool, AnswersFromTheShippedDirectoryBesideIt) {
     EXPECT_EQ(result.err, "");
 }
 
+// A ゆうちょ 記号番号 in any condition finds bank 9900's branch it names, and every row gets the
+// account type and number as two more fields; one that cannot be is a usage error saying why.
+TEST(SearchTool, YuchoAccountGivesTheBranchTypeAndNumber) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* branch;
+        const char* added;
+    };
+    const Case cases[] = {
+        {{"--bank-code", "10170-12345671"}, "018", "\t普通\t1234567"},
+        {{"--branch-name", "記号 12340 番号 1234561"}, "238", "\t普通\t0123456"},
+        {{"--bank-name", "ﾐｽﾞﾎ", "--branch-code", "００１５０－６－１２３４５６"},
+         "019",
+         "\t当座\t0123456"},
+    };
+    for (const Case& c : cases) {
+        std::string expected;
+        for (const auto& record : ShippedRecords()) {
+            if (record[0] == "9900" && record[2] == c.branch) {
+                std::string line = Printed(record);
+                line.insert(line.size() - 1, c.added);
+                expected += line;
+            }
+        }
+        ASSERT_NE(expected, "") << c.branch;
+        const Result result = RunTool(c.args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, expected) << c.args.back();
+    }
+    const Result refused = RunTool({"--bank-code", "10170-12345670"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_NE(
+        refused.err.find("通常貯金の番号は最後の数字が 1 です (12345670 は 0 で終わっています)"),
+        std::string::npos)
+        << refused.err;
+}
+
 // The shipped history of gone codes: every code of the releases since 2019-12 that the directory
 // no longer lists, none that it lists, and where the merged banks went.
 TEST(SearchTool, HistoryKnowsTheCodesGoneSince2019) {
@@ -159,13 +198,7 @@ TEST(SearchTool, VersionDescribesTheDirectoryFile) {
     TempDir dir;
     const std::string copy = dir.Write("BankData.csv", Slurp(SHIPPED_DATA));
     // The sample's stamp as 09:00 Japan time (UTC+9, no summer time), as the package carries it.
-    std::tm sample{};
-    sample.tm_year = SampleDataTime.year - 1900;
-    sample.tm_mon = SampleDataTime.month - 1;
-    sample.tm_mday = SampleDataTime.day;
-    sample.tm_hour = SampleDataTime.hour;
-    sample.tm_min = SampleDataTime.minute;
-    sample.tm_sec = SampleDataTime.second;
+    std::tm sample = SampleCalendarTime();
     const std::time_t japanSample = ::timegm(&sample) - 9 * 3600;
     const std::string sampleLine = "  同梱の見本: " + std::string(SampleDataSource) + " (" +
                                    std::string(SampleDataDate) + " のデータ)\n";
