@@ -7,10 +7,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/deps.sh
+bash scripts/deps.sh run test
 jobs=${MITSUKETAROU_JOBS:-$(nproc)}
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMITSUKETAROU_BENCH=ON
-cmake --build build -j "$jobs"
+cmake --preset default
+cmake --build --preset default -j "$jobs"
 
 echo "== RunSearch (Google Benchmark)"
 build/bench/search_bench

@@ -3,8 +3,6 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
-#include "import/DirectoryName.h"
-
 using nlohmann::json;
 
 namespace {

@@ -10,6 +10,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# The test suite runs in the package build unless DEB_BUILD_OPTIONS has nocheck.
+purposes=(run package)
+[[ " ${DEB_BUILD_OPTIONS:-} " == *" nocheck "* ]] || purposes+=(test)
+bash scripts/deps.sh "${purposes[@]}"
 out=$(mkdir -p "${1:-build-deb}" && cd "${1:-build-deb}" && pwd)
 jobs=${MITSUKETAROU_JOBS:-$(nproc)}
 rm -rf "${out:?}"/*

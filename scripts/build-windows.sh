@@ -10,15 +10,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/deps.sh
+bash scripts/deps.sh run windows
 jobs=${MITSUKETAROU_JOBS:-$(nproc)}
 version=$(sed -n 's/^project(Mitsuketarou VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 name=mitsuketarou-$version-win64
 dist=$PWD/dist
 
-cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/MinGW-w64.cmake \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMITSUKETAROU_WERROR=ON
-cmake --build build-win -j "$jobs"
+cmake --preset windows
+cmake --build --preset windows -j "$jobs"
 
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Builds the program, places the shipped BankData.csv beside it and opens the window. Installs
-# missing Debian packages first.
+# Builds the programs, places the shipped BankData.csv beside them and opens the window. Installs
+# the missing Debian packages that building and running need first (scripts/deps.sh run); the
+# tests and the benchmarks are left to the test command.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMITSUKETAROU_WERROR=ON
-cmake --build build -j "${MITSUKETAROU_JOBS:-$(nproc)}"
+bash scripts/deps.sh run
+cmake --preset programs
+cmake --build --preset programs -j "${MITSUKETAROU_JOBS:-$(nproc)}"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     cat >&2 <<'TEXT'

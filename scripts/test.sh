@@ -12,7 +12,7 @@ leg_times=()
 leg() {
     if [ -n "$leg_name" ]; then
         leg_times+=("$(printf '%-45s %4d s' "$leg_name" $((SECONDS - leg_start)))")
-        echo "-- $leg_name: $((SECONDS - leg_start)) s"
+        echo "== $leg_name: $((SECONDS - leg_start)) s =="
     fi
     leg_name=$1
     leg_start=$SECONDS
@@ -20,18 +20,16 @@ leg() {
 }
 
 leg "Packages"
-bash scripts/deps.sh
+bash scripts/deps.sh run test windows package
 jobs=${MITSUKETAROU_JOBS:-$(nproc)}
 
+# Configures, builds and tests one of the builds CMakePresets.json names. A failed test fails the
+# suite at once: it is not run again.
 run_suite() {
-    local dir=$1
-    shift
-    cmake -S . -B "$dir" -G Ninja -DMITSUKETAROU_WERROR=ON "$@"
-    cmake --build "$dir" -j "$jobs"
-    # A test that fails is run once more before the suite fails: a few tests that drive real
-    # windows under Xvfb or Wine have been seen to fail once on a machine loaded by several
-    # builds. A fault that is always there still fails the suite.
-    ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 300 --repeat until-pass:2
+    local preset=$1
+    cmake --preset "$preset"
+    cmake --build --preset "$preset" -j "$jobs"
+    ctest --preset "$preset" -j "$jobs"
 }
 
 leg "Formatting"
@@ -70,20 +68,22 @@ layer_check platform/win32 '#include +(<Q|"platform/qt/)'
 layer_check platform/qt '#include +(<windows\.h>|"platform/win32/)'
 
 leg "Normal build"
-run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_suite default
 leg "Debian package"
-# Built from debian/ as Debian builds it (hardened, its tests under a virtual display), lintian
-# clean, then its contents checked.
-MITSUKETAROU_JOBS=$jobs bash scripts/build-deb.sh build-deb
+# Built from debian/ as Debian builds it (hardened), lintian clean, then its contents checked. Its
+# tests have just run in the normal build, so the package is built without them (nocheck);
+# debian/rules still runs them, under a virtual display, when Debian builds it.
+DEB_BUILD_OPTIONS=nocheck MITSUKETAROU_JOBS=$jobs bash scripts/build-deb.sh build-deb
 bash tests/debian/PackageTest.sh build-deb/mitsuketarou_[0-9]*.deb
+bash tests/debian/PostinstTest.sh
 leg "Sanitizer build"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
-run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DMITSUKETAROU_SANITIZE=ON
+run_suite sanitize
 leg "Windows build (MinGW-w64, tests under Wine)"
 bash scripts/test-windows.sh
 leg "Fuzzers (a short bounded run each)"
-bash fuzz/run.sh "${MITSUKETAROU_FUZZ_SECONDS:-25}"
+MITSUKETAROU_JOBS=$jobs bash fuzz/run.sh "${MITSUKETAROU_FUZZ_SECONDS:-25}"
 leg ""
 echo "== Time per leg =="
 printf '%s\n' "${leg_times[@]}"

@@ -12,12 +12,16 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "search/DataFile.h"
+#include "search/FileTime.h"
+#include "search/History.h"
 #include "search/Matching.h"
-#include "search/SampleStamp.h"
+#include "search/SampleData.h"
 #include "search/SearchError.h"
 #include "search/SearchRun.h"
+#include "search/YuchoAccount.h"
 #include "text/ConditionInput.h"
 #include "text/Cp932.h"
 #include "text/NameWords.h"
@@ -34,7 +38,8 @@ constexpr int ExitUsage = 2;
 constexpr std::string_view Usage =
     "使い方: mitsuketarou-search [--data FILE] [--bank-code T] [--bank-name T]\n"
     "                            [--branch-code T] [--branch-name T] [--raw] [--written]\n"
-    "       mitsuketarou-search [--data FILE] --text \"銀行名 支店名\" [--written]\n"
+    "                            [--history]\n"
+    "       mitsuketarou-search [--data FILE] --text \"銀行名 支店名\" [--written] [--history]\n"
     "\n"
     "銀行・支店の一覧 (BankData.csv) から、条件にあう支店を探して表示します。\n"
     "1 行に 1 件、銀行コード・銀行名・支店コード・支店名をタブで区切って出力します。\n"
@@ -49,6 +54,10 @@ constexpr std::string_view Usage =
     "                      貼り付けと同じく、銀行名と支店名に分けて探します\n"
     "  --raw               名前をローマ字・かなから変換せず、書いたとおりに探します\n"
     "  --written           漢字の銀行名・支店名を 5 列目と 6 列目に加えます\n"
+    "  (どの条件にも、ゆうちょの記号番号 10170-12345671 を書けます。銀行 9900 とその店番を探し、\n"
+    "   口座の種類 (普通・当座) と 7 桁の口座番号を 2 列加えて表示します)\n"
+    "  --history           1 件もないとき、なくなったコードの履歴 (BankHistory.csv) から\n"
+    "                      探して表示します。条件なしでは、なくなったコードをすべて表示します\n"
     "  --help              この説明を表示します\n"
     "  --version           版と、探すファイルの出どころ・日付を表示します\n"
     "\n"
@@ -190,18 +199,16 @@ std::string VersionText(const std::string& dataPath) {
         return text + "データ: このプログラムの場所が分かりません\n";
     }
     text += "データ: " + TerminalText(dataPath, false) + "\n";
-    std::tm local{};
-    if (!FileWrittenAt(dataPath, local)) {
+    const std::optional<LocalDateTime> written = FileWrittenAt(dataPath);
+    if (!written) {
         return text + "  (ファイルがありません)\n";
     }
-    const LocalDateTime written{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                                local.tm_hour,        local.tm_min,     local.tm_sec};
-    if (PackDateTime(written) == SampleDataStamp) {
-        return text + "  同梱の見本: " + std::string(SampleDataSource) + " (" +
-               std::string(SampleDataDate) + " のデータ)\n";
+    if (IsSampleDataTime(*written)) {
+        return text + "  同梱の見本: " + SampleDataOrigin() + "\n";
     }
     char shown[64];
-    std::strftime(shown, sizeof shown, "%Y-%m-%d %H:%M", &local);
+    std::snprintf(shown, sizeof shown, "%04d-%02d-%02d %02d:%02d", written->year, written->month,
+                  written->day, written->hour, written->minute);
     return text + "  最終更新: " + shown + "\n";
 }
 
@@ -213,6 +220,10 @@ struct Options {
     bool version = false;
     bool written = false;   // the written names as columns 5 and 6
     bool textLine = false;  // --text gave both names
+    bool history = false;   // the history of gone codes when nothing current is found
+    // A ゆうちょ 記号番号 given as a condition: its branch is searched, and each row gets the
+    // account type and number as two more fields.
+    std::optional<YuchoAccount> yucho;
 };
 
 // A condition option's value as the window's box takes a paste of it: its first line without the
@@ -278,7 +289,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
         if (arg == "--raw") {
             raw = true;
         } else if (arg != "--help" && arg != "-h" && arg != "--written" && arg != "--version" &&
-                   arg.find('=') == arg.npos) {
+                   arg != "--history" && arg.find('=') == arg.npos) {
             ++i;  // the value of an option, which may itself read "--raw"
         }
     }
@@ -289,6 +300,10 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
         }
         if (arg == "--written") {
             options.written = true;
+            continue;
+        }
+        if (arg == "--history") {
+            options.history = true;
             continue;
         }
         if (arg == "--help" || arg == "-h") {
@@ -320,6 +335,15 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
             }
             if (!options.conditions.bankName.empty() || !options.conditions.branchName.empty()) {
                 return UsageError("--text は --bank-name・--branch-name と一緒には使えません");
+            }
+            // A ゆうちょ 記号番号 as the line: its branch, as in any condition.
+            if (const YuchoReading yucho = ReadYuchoAccount(*value); yucho.IsYucho()) {
+                if (!yucho.account) {
+                    return UsageError("--text: " + yucho.problem);
+                }
+                options.yucho = yucho.account;
+                options.textLine = true;
+                continue;
             }
             // The line as a paste into a name box takes it: a line holding both names gives
             // each box its part; a line of one name is the bank's when it says a kind of bank,
@@ -366,6 +390,16 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
             options.dataPath = std::string(*value);
             continue;
         }
+        // A 記号番号 in any condition is read as the window's boxes read it: bank 9900 and its
+        // branch; one that cannot be is a usage error that says why.
+        const YuchoReading reading = ReadYuchoAccount(*value);
+        if (reading.IsYucho() && !reading.account) {
+            return UsageError(std::string(name) + ": " + reading.problem);
+        }
+        if (reading.account) {
+            options.yucho = reading.account;
+            continue;
+        }
         std::string problem;
         const std::optional<std::string> entered =
             EnterOption(name, *value, slot == 1 || slot == 3, raw, problem);
@@ -374,7 +408,28 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
         }
         options.conditions.*ConditionFields[slot] = *entered;
     }
+    if (options.yucho) {
+        options.conditions =
+            SearchConditions{std::string(YuchoBankCode), {}, options.yucho->branchCode, {}};
+    }
     return std::nullopt;
+}
+
+// Each gone code on a line of its own: the history's fourteen fields and what the window says of
+// it, separated by TABs.
+void PrintHistory(Output& out, const std::vector<GoneCode>& history) {
+    for (const GoneCode& gone : history) {
+        for (const std::string* field :
+             {&gone.bankCode, &gone.bankName, &gone.branchCode, &gone.branchName,
+              &gone.bankWrittenName, &gone.branchWrittenName, &gone.firstListed, &gone.lastListed,
+              &gone.successorBankCode, &gone.successorBranchCode, &gone.successorBankName,
+              &gone.successorBranchName, &gone.certainty, &gone.evidence}) {
+            out.Cp932Text(*field);
+            out.Byte('\t');
+        }
+        out.Cp932Text(DescribeGoneCode(gone));
+        out.Byte('\n');
+    }
 }
 
 int Run(int argc, char** argv) {
@@ -410,14 +465,28 @@ int Run(int argc, char** argv) {
             out.Byte('\t');
             out.Cp932Text(row.branchWrittenName);
         }
+        if (options.yucho) {
+            out.Byte('\t');
+            out.Plain(options.yucho->accountType);
+            out.Byte('\t');
+            out.Plain(options.yucho->accountNumber);
+        }
         out.Byte('\n');
     };
+    const SearchConditions& typed = options.conditions;
+    if (options.history && typed.bankCode.empty() && typed.bankName.empty() &&
+        typed.branchCode.empty() && typed.branchName.empty()) {
+        PrintHistory(out, LookUpHistory(HistoryFilePath(dataPath), typed, false));
+        out.Flush();
+        return 0;
+    }
+    int found = 0;
     try {
         if (options.raw) {
-            RunSearch(dataPath, options.conditions, print, DataFile::DefaultBlockSize,
-                      NameRules::Raw);
+            found = RunSearch(dataPath, options.conditions, print, DataFile::DefaultBlockSize,
+                              NameRules::Raw);
         } else {
-            LookUp(dataPath, options.conditions, print);
+            found = LookUp(dataPath, options.conditions, print);
         }
     } catch (const SearchError& error) {
         // The rows before the failure go out first, then its message, naming the tool and the
@@ -428,6 +497,9 @@ int Run(int argc, char** argv) {
         // A line longer than the memory left; the rows before it are kept all the same.
         out.Flush();
         return Failure(FileLabel(dataPath) + "メモリが足りません");
+    }
+    if (found == 0 && options.history) {
+        PrintHistory(out, LookUpHistory(HistoryFilePath(dataPath), typed));
     }
     out.Flush();
     return 0;

@@ -1,13 +1,18 @@
 #include "window/Main.h"
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "platform/Accessibility.h"
 #include "platform/Dialogs.h"
 #include "platform/ScopeExit.h"
 #include "search/DataFile.h"
+#include "search/History.h"
 #include "search/Matching.h"
+#include "search/SampleData.h"
 #include "search/SearchRun.h"
+#include "search/YuchoAccount.h"
 #include "text/ConditionInput.h"
 #include "text/Cp932.h"
 #include "window/Texts.h"
@@ -37,6 +42,18 @@ Cp932Text ClearCaption{"条件消去"};
 Cp932Text CloseCaption{"閉じる(&C)"};
 Cp932Text CountSuffix{" 件"};
 Cp932Text SampleDataNotice{"このデータは実際には使用できませんのでご注意ください。"};
+Cp932Text NoteName{"検索の補足"};
+Cp932Text NoteSeparator{" / "};
+Cp932Text MoreGoneCodes{"ほか %d 件"};
+
+// The most gone codes the note spells out; the rest are counted.
+constexpr std::size_t MaxNotedGoneCodes = 10;
+
+// What a ゆうちょ account becomes for a transfer, as the note shows it (UTF-8).
+std::string YuchoNote(const YuchoAccount& account) {
+    return "ゆうちょ 記号 " + account.symbol + " 番号 " + account.number + " → 店番 " +
+           account.branchCode + "　" + account.accountType + "　" + account.accountNumber;
+}
 
 // The count in plain digits, no grouping, and the counter word.
 std::string CountText(int count) {
@@ -113,8 +130,11 @@ TMainForm::TMainForm() {
     Label6 = MakeLabel(this, 92, 6, 44, 11, ResultsCaption);
     Label6->SetFont(MakeFont(UiFont, 11, SHIFTJIS_CHARSET), clNavy);
     Label6->SetVisible(false);
-    Label8 = MakeLabel(this, 88, 18, 48, 12, CountDesignText);
+    // The count ends 4 pixels right of its design place, a pixel before the search button, and
+    // never reaches into 検索条件入力: a count of seven digits and 件 fits between the two.
+    Label8 = MakeLabel(this, 92, 18, 48, 12, CountDesignText);
     Label8->SetAlignment(taRightJustify);
+    Label8->SetRoom(10 + 72 + 1, 142 - 2);
     Label8->SetFont(MakeFont(UiFont, 11, SHIFTJIS_CHARSET), clNavy);
     Label8->SetVisible(false);
     ExposeAsStatus(Label8);
@@ -153,7 +173,16 @@ TMainForm::TMainForm() {
     StringGrid1->SetColumnTitles(
         {BankCodeHeading, BankNameHeading, BranchCodeHeading, BranchNameHeading});
 
-    SetTabOrder({Edit1, Edit2, Edit3, Edit4, BitBtn2, BitBtn3, BitBtn1, StringGrid1});
+    // Over the grid's lower edge, which a search that brings a note never fills (a 記号番号 finds
+    // its one branch, a gone code no row at all).
+    Edit5 = new TEdit(this);
+    Edit5->SetBounds(10, 366, 309, 22);
+    Edit5->SetReadOnly(true);
+    Edit5->SetTabStop(false);
+    Edit5->SetAccessibleName(NoteName);
+    Edit5->SetVisible(false);
+
+    SetTabOrder({Edit1, Edit2, Edit3, Edit4, BitBtn2, BitBtn3, BitBtn1, StringGrid1, Edit5});
     OnCreate = [this](TObject* sender) { FormCreate(sender); };
     OnClose = [this](TObject* sender, TCloseAction& action) { FormClose(sender, action); };
     DoCreate();
@@ -167,13 +196,46 @@ void TMainForm::FormCreate(TObject*) {
     StringGrid1->SetColWidths(3, 103);
 }
 
+void TMainForm::ShowNote(const std::string& note) {
+    Edit5->SetText(note);
+    Edit5->SetVisible(!note.empty());
+}
+
+bool TMainForm::EnterYuchoAccount(std::string& note) {
+    for (TEdit* edit : {Edit1, Edit2, Edit3, Edit4}) {
+        const YuchoReading reading = ReadYuchoAccount(Cp932ToUtf8(edit->Text()));
+        if (!reading.IsYucho()) {
+            continue;
+        }
+        if (!reading.account) {
+            ShowErrorBox(ApplicationTitle, Utf8ToCp932(reading.problem));
+            return false;
+        }
+        Edit1->SetText(std::string(YuchoBankCode));
+        Edit2->SetText({});
+        Edit3->SetText(reading.account->branchCode);
+        Edit4->SetText({});
+        note = Utf8ToCp932(YuchoNote(*reading.account));
+        return true;
+    }
+    return true;
+}
+
 void TMainForm::BitBtn2Click(TObject*) {
+    ShowNote({});
+    // A ゆうちょ 記号番号 in any box becomes the branch it names (and the account to give); one
+    // that cannot be is refused before anything is searched or changed.
+    std::string note;
+    if (!EnterYuchoAccount(note)) {
+        return;
+    }
     Screen->SetCursor(crHourGlass);
     int count = 0;
     // The closing part runs however the search ends; a failure is reported after it.
     const ScopeExit closing([&] {
         Screen->SetCursor(crDefault);
         StringGrid1->SetRowCount(count);
+        ShowNote(note);
         Label8->SetCaption(CountText(count));
         Label6->SetVisible(true);
         Label8->SetVisible(true);
@@ -193,7 +255,19 @@ void TMainForm::BitBtn2Click(TObject*) {
                   result.bankWrittenName, result.branchWrittenName});
         ++count;
     };
-    LookUp(typed, show);
+    if (LookUp(typed, show) > 0) {
+        return;
+    }
+    // Nothing current: the history of gone codes may know the conditions (an old form's code).
+    const std::vector<GoneCode> gone = LookUpHistory(HistoryFilePath(DataFilePath()), typed);
+    for (std::size_t i = 0; i < gone.size() && i < MaxNotedGoneCodes; ++i) {
+        note += (i == 0 ? std::string() : NoteSeparator.Cp932()) + DescribeGoneCode(gone[i]);
+    }
+    if (gone.size() > MaxNotedGoneCodes) {
+        std::string more = MoreGoneCodes.Cp932();
+        more.replace(more.find("%d"), 2, std::to_string(gone.size() - MaxNotedGoneCodes));
+        note += NoteSeparator.Cp932() + more;
+    }
 }
 
 void TMainForm::BitBtn3Click(TObject*) {
@@ -207,6 +281,7 @@ void TMainForm::BitBtn3Click(TObject*) {
     Edit3->SetText({});
     Edit4->SetText({});
     Label8->SetCaption(CountText(0));
+    ShowNote({});
     // Row 0 written empty, its written names with it.
     StringGrid1->SetRowCells(0, {});
     StringGrid1->SetRowCount(1);
@@ -261,7 +336,7 @@ void TMainForm::Label7Click(TObject*) {
 }
 
 void TMainForm::FormClose(TObject*, TCloseAction&) {
-    if (FileAge(DataFilePath()) == SampleDataStamp) {
+    if (IsSampleDataStamp(FileAge(DataFilePath()))) {
         MessageDlg(SampleDataNotice, mtInformation, mbOK, 0);
     }
 }

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <string>
+
 #include "platform/Controls.h"
 #include "platform/Forms.h"
 #include "platform/Grids.h"
 #include "platform/WinApi.h"
-#include "search/SampleStamp.h"
 #include "window/HomePage.h"
 #include "window/Texts.h"
 
@@ -52,6 +53,10 @@ public:
     TBitBtn* BitBtn1;
     /// The result grid: bank code, bank name, branch code, branch name.
     TStringGrid* StringGrid1;
+    /// What a search adds to its rows, read only (selectable, Ctrl+C copies it): the account type
+    /// and number of a ゆうちょ 記号番号, or, when nothing current is found, where the gone codes
+    /// the history knows for the conditions went. Hidden otherwise.
+    TEdit* Edit5;
 
     /// Sets the grid's column widths.
     void FormCreate(TObject* Sender);
@@ -73,6 +78,14 @@ public:
 protected:
     /// The default cursor again once the pointer leaves the window or any control on it.
     void CMMouseLeave(TMessage& Message) override;
+
+private:
+    /// Reads a box holding a ゆうちょ 記号番号: fills 銀行C and 支店C, empties the other boxes and
+    /// returns the note to show; a 記号番号 that cannot be is refused with an error box, and
+    /// nothing changes. False when the search is not to run.
+    bool EnterYuchoAccount(std::string& note);
+    /// Shows note in Edit5, or hides Edit5 when it is empty.
+    void ShowNote(const std::string& note);
 };
 
 /// The application title "ミツケタロウ" (CP932 once the texts are prepared): names the program to

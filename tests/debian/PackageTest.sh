@@ -40,6 +40,7 @@ lrwxrwxrwx root/root ./usr/bin/mitsuketarou -> ../lib/mitsuketarou/mitsuketarou
 lrwxrwxrwx root/root ./usr/bin/mitsuketarou-import -> ../lib/mitsuketarou/mitsuketarou-import
 lrwxrwxrwx root/root ./usr/bin/mitsuketarou-search -> ../lib/mitsuketarou/mitsuketarou-search
 lrwxrwxrwx root/root ./usr/lib/mitsuketarou/BankData.csv -> /var/lib/mitsuketarou/BankData.csv
+-rw-r--r-- root/root ./usr/lib/mitsuketarou/BankHistory.csv
 -rwxr-xr-x root/root ./usr/lib/mitsuketarou/mitsuketarou
 -rwxr-xr-x root/root ./usr/lib/mitsuketarou/mitsuketarou-import
 -rwxr-xr-x root/root ./usr/lib/mitsuketarou/mitsuketarou-search

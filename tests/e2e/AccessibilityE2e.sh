@@ -59,6 +59,8 @@ on_exit 'stop_all || true'
 # the build tree is, with the about page where the build keeps it. A fresh copy of the data
 # carries a new time, so closing the window brings no notice.
 place_program "$work/app" "$program" "$data"
+# The history of gone codes goes with the directory, for the note a gone code brings.
+cp "$(dirname "$data")/BankHistory.csv" "$work/app/"
 page="$work/app/$about_from_program"
 mkdir -p "$(dirname "$page")"
 cp "$(dirname "$program")/$about_from_program" "$page"

@@ -66,6 +66,32 @@ if [ "${1:-}" = --inside ]; then
         clipboard | cut -f 1-4
     }
     search_button() { xdotool mousemove --window "$wid" 173 16 click 1; }
+    # What the engine draws comes in its own time: the window's pixels (a checksum), and a wait,
+    # with a deadline, until they differ from a checksum taken before and hold still.
+    window_pixels() { import -window "$wid" -depth 8 rgb:- 2>/dev/null | md5sum; }
+    settle_after() {
+        local before=$1 last=
+        settled() {
+            local now
+            now=$(window_pixels)
+            [ "$now" != "$before" ] && [ "$now" = "$last" ] && return 0
+            last=$now
+            return 1
+        }
+        wait_for -t 10 settled || true
+    }
+    # The focused box's text once it is what the test expects (a pattern), or as it is at the
+    # deadline.
+    box_text_when() {
+        local pattern=$1 text=
+        box_matches() {
+            text=$(box_text)
+            # shellcheck disable=SC2053  # a pattern on purpose
+            [[ $text == $pattern ]]
+        }
+        wait_for -t 10 box_matches || true
+        printf '%s' "$text"
+    }
 
     # The bank-code box has the focus; the engine is on, and its digits stay ASCII.
     xdotool type --delay 60 0005
@@ -77,12 +103,12 @@ if [ "${1:-}" = --inside ]; then
 
     # The bank-name box: Mozc composes みつびし, Enter commits it, the box holds ﾐﾂﾋﾞｼ.
     xdotool key Tab
+    before=$(window_pixels)
     xdotool type --delay 60 mitsubishi
-    sleep 1
+    settle_after "$before"
     import -window "$wid" "$shots/ime-composing.png"
     xdotool key Return
-    sleep 1
-    name=$(box_text)
+    name=$(box_text_when ﾐﾂﾋﾞｼ)
     [ "$name" = ﾐﾂﾋﾞｼ ] || fail "Mozc's commit of みつびし became '$name', not ﾐﾂﾋﾞｼ"
 
     # The branch-code box: digits again, with the engine still on.
@@ -103,14 +129,15 @@ if [ "${1:-}" = --inside ]; then
     # Clear, then a kanji conversion in the branch-name box goes in as written.
     xdotool mousemove --window "$wid" 235 16 click 1
     xdotool mousemove --window "$wid" 250 42 click 1
+    before=$(window_pixels)
     xdotool type --delay 60 kasumigaseki
-    sleep 1
+    settle_after "$before"
+    before=$(window_pixels)
     xdotool key space
-    sleep 1
+    settle_after "$before"
     import -window "$wid" "$shots/ime-converting.png"
     xdotool key Return
-    sleep 1
-    written=$(box_text)
+    written=$(box_text_when '*霞*')
     case $written in
         *霞*) ;;
         *) fail "Mozc's conversion of かすみがせき went in as '$written'" ;;

@@ -36,6 +36,7 @@ mkdir -p "$folder"
 cp "$program" "$folder/mitsuketarou.exe"
 cp "$about" "$folder/about.html"
 cp -p "$sample" "$folder/BankData.csv"
+cp "$(dirname "$sample")/BankHistory.csv" "$folder/BankHistory.csv"
 
 start_xvfb "$work"
 fake_opener "$work/fakebin" "$work/opened"
@@ -70,13 +71,15 @@ geometry=$(xdotool getwindowgeometry "$wid" | sed -n 's/ *Geometry: //p')
 [ "$geometry" = "331x404" ] || fail "window is $geometry, not 331x404"
 header=$(window_dump | sed -n 1p)
 [ "$(cut -f2,3 <<<"$header")" = "$caption"$'\t'331x404 ] || fail "the window reads as: $header"
+# The credit line is as tall as its font's line (13 pixels), so it stands a pixel higher than its
+# design place, whole inside the window.
 want_controls=$(cat <<'EOF'
 Static	検索条件入力	10,16
 Static	銀行C	14,56
 Static	銀行名	86,56
 Static	支店C	160,56
 Static	支店名	224,56
-Static	(C) ミツケタロウ開発チーム	88,392
+Static	(C) ミツケタロウ開発チーム	88,391
 Button	検索開始	142,2,62,28
 Button	条件消去	204,2,62,28
 Button	閉じる(&C)	266,2,62,28
@@ -93,9 +96,9 @@ while IFS= read -r want; do
 $controls"
 done <<<"$want_controls"
 # The result labels stay hidden until the first search.
-for hidden in 92,6 88,18; do
-    [[ "$(control_at "$hidden" | cut -f4)" != *v* ]] || fail "the label at $hidden is shown before a search"
-done
+[[ "$(control_at 92,6 | cut -f4)" != *v* ]] || fail "検索結果 is shown before a search"
+count_flags=$(window_dump | awk -F'\t' '$1 == "Static" && $2 ~ / 件$/ { print $4 }')
+[[ "$count_flags" != *v* ]] || fail "the count is shown before a search"
 wait_focus 10,32 || fail "the focus is not in the bank-code box at the start: $(focus_at)"
 xdotool mousemove --window "$wid" 160 250
 xdotool windowfocus --sync "$wid"
@@ -184,6 +187,31 @@ search_case type 196,32 toukyou --branch-name
 search_case type 196,32 shibuya --branch-name
 search_case none '' '' ''
 [ "$(grid_rows)" = "$(count_text | cut -d' ' -f1)" ] || fail "every row: the grid and the count differ"
+alive
+
+# A ゆうちょ 記号番号 pasted into the bank-code box becomes bank 9900 and its branch, with the
+# account type and number in the read-only note under the rows; a gone code's note says where it
+# went.
+note_case() {
+    local text=$1 bank=$2 branch=$3 note=$4
+    xdotool mousemove --window "$wid" 235 16 click 1
+    wait_focus 10,32 || fail "clearing left the focus on $(focus_at)"
+    printf '%s' "$text" | xclip -selection clipboard
+    xdotool key ctrl+v
+    xdotool mousemove --window "$wid" 173 16 click 1
+    wait_for -t 20 test "$(text_at 10,366)" = "$note" ||
+        fail "$text: the note reads \"$(text_at 10,366)\", not \"$note\""
+    [[ "$(control_at 10,366 | cut -f4)" == *v* ]] || fail "$text: the note is hidden"
+    [ "$(text_at 10,32)" = "$bank" ] || fail "$text: the bank-code box holds \"$(text_at 10,32)\""
+    [ "$(text_at 155,32)" = "$branch" ] || fail "$text: the branch-code box holds \"$(text_at 155,32)\""
+    echo "  $text: $note"
+}
+note_case 10170-12345671 9900 018 'ゆうちょ 記号 10170 番号 12345671 → 店番 018　普通　1234567'
+note_case 0141 0141 '' '2020-04 までの北越銀行。第四北越銀行 0140 へ'
+# Cleared again for what follows; the note goes with the conditions.
+xdotool mousemove --window "$wid" 235 16 click 1
+wait_focus 10,32 || fail "clearing left the focus on $(focus_at)"
+[[ "$(control_at 10,366 | cut -f4)" != *v* ]] || fail "the note is still shown after clearing"
 alive
 
 # The credit line opens the about page beside the program, in the folder named in Japanese: the

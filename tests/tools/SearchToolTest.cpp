@@ -17,6 +17,7 @@
 
 #include "search/SampleStamp.h"
 #include "tests/common/RunProgram.h"
+#include "tests/common/SampleTime.h"
 #include "tests/common/Sjis.h"
 #include "tests/common/TempDir.h"
 
@@ -114,6 +115,82 @@ TEST(SearchTool, AnswersFromTheShippedDirectoryBesideIt) {
     EXPECT_EQ(result.err, "");
 }
 
+// A ゆうちょ 記号番号 in any condition finds bank 9900's branch it names, and every row gets the
+// account type and number as two more fields; one that cannot be is a usage error saying why.
+TEST(SearchTool, YuchoAccountGivesTheBranchTypeAndNumber) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* branch;
+        const char* added;
+    };
+    const Case cases[] = {
+        {{"--bank-code", "10170-12345671"}, "018", "\t普通\t1234567"},
+        {{"--branch-name", "記号 12340 番号 1234561"}, "238", "\t普通\t0123456"},
+        {{"--bank-name", "ﾐｽﾞﾎ", "--branch-code", "００１５０－６－１２３４５６"},
+         "019",
+         "\t当座\t0123456"},
+    };
+    for (const Case& c : cases) {
+        std::string expected;
+        for (const auto& record : ShippedRecords()) {
+            if (record[0] == "9900" && record[2] == c.branch) {
+                std::string line = Printed(record);
+                line.insert(line.size() - 1, c.added);
+                expected += line;
+            }
+        }
+        ASSERT_NE(expected, "") << c.branch;
+        const Result result = RunTool(c.args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, expected) << c.args.back();
+    }
+    const Result refused = RunTool({"--bank-code", "10170-12345670"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_NE(
+        refused.err.find("通常貯金の番号は最後の数字が 1 です (12345670 は 0 で終わっています)"),
+        std::string::npos)
+        << refused.err;
+}
+
+// The shipped history of gone codes: every code of the releases since 2019-12 that the directory
+// no longer lists, none that it lists, and where the merged banks went.
+TEST(SearchTool, HistoryKnowsTheCodesGoneSince2019) {
+    std::set<std::string> current;
+    for (const auto& record : ShippedRecords()) {
+        current.insert(record[0] + "," + record[2]);
+        current.insert(record[0] + ",");
+    }
+    const Result all = RunTool({"--history"});
+    ASSERT_EQ(all.status, 0) << all.err;
+    std::size_t lines = 0;
+    for (std::size_t start = 0; start < all.out.size(); ++lines) {
+        const std::size_t end = all.out.find('\n', start);
+        const std::string line = all.out.substr(start, end - start);
+        const std::size_t tab1 = line.find('\t');
+        const std::size_t tab2 = line.find('\t', tab1 + 1);
+        const std::size_t tab3 = line.find('\t', tab2 + 1);
+        const std::string codes =
+            line.substr(0, tab1) + "," + line.substr(tab2 + 1, tab3 - tab2 - 1);
+        EXPECT_FALSE(current.contains(codes)) << line;
+        start = end + 1;
+    }
+    EXPECT_GE(lines, 1500u);
+    const Result hokuetsu = RunTool({"--history", "--bank-code", "0141"});
+    EXPECT_EQ(hokuetsu.status, 0) << hokuetsu.err;
+    EXPECT_TRUE(hokuetsu.out.starts_with("0141\tﾎｸｴﾂ\t\t\t北越\t\t2019-12-17\t2020-04-20\t0140\t"))
+        << hokuetsu.out;
+    EXPECT_TRUE(hokuetsu.out.ends_with("\t2020-04 までの北越銀行。第四北越銀行 0140 へ\n"))
+        << hokuetsu.out;
+    EXPECT_NE(RunTool({"--history", "--bank-code", "0118"}).out.find("青森みちのく銀行 0117 へ"),
+              std::string::npos);
+    // A search that finds current rows prints them and nothing more.
+    EXPECT_EQ(RunTool({"--history", "--bank-code", "0140", "--branch-code", "020"}).out,
+              RunTool({"--bank-code", "0140", "--branch-code", "020"}).out);
+    // Without --history the tool prints what it always printed: nothing.
+    EXPECT_EQ(RunTool({"--bank-code", "0141"}).out, "");
+}
+
 // --version names the tool's version, the file it would search and where that file's data comes
 // from: the shipped sample by its stamp read in the zone the tool runs in, any other file by its
 // last-write time.
@@ -121,13 +198,7 @@ TEST(SearchTool, VersionDescribesTheDirectoryFile) {
     TempDir dir;
     const std::string copy = dir.Write("BankData.csv", Slurp(SHIPPED_DATA));
     // The sample's stamp as 09:00 Japan time (UTC+9, no summer time), as the package carries it.
-    std::tm sample{};
-    sample.tm_year = SampleDataTime.year - 1900;
-    sample.tm_mon = SampleDataTime.month - 1;
-    sample.tm_mday = SampleDataTime.day;
-    sample.tm_hour = SampleDataTime.hour;
-    sample.tm_min = SampleDataTime.minute;
-    sample.tm_sec = SampleDataTime.second;
+    std::tm sample = SampleCalendarTime();
     const std::time_t japanSample = ::timegm(&sample) - 9 * 3600;
     const std::string sampleLine = "  同梱の見本: " + std::string(SampleDataSource) + " (" +
                                    std::string(SampleDataDate) + " のデータ)\n";
@@ -258,6 +329,46 @@ TEST(SearchTool, FailurePrintsTheRowsBeforeItAndTheMessage) {
     EXPECT_EQ(missing.out, "");
     EXPECT_EQ(missing.err,
               "mitsuketarou-search: " + dir.File("none.csv") + ": ファイルが見つかりません.\n");
+}
+
+// The shipped directory saved with LF line ends, or as UTF-8 with its byte-order mark, prints what
+// the shipped one prints; a UTF-8 line that CP932 cannot hold stops the tool and is named.
+TEST(SearchTool, ReadsTheDirectoryAsEditorsAndSpreadsheetsSaveIt) {
+    TempDir dir;
+    const std::string shipped = Slurp(SHIPPED_DATA);
+    std::string lf;
+    for (const char c : shipped) {
+        if (c != '\r') {
+            lf += c;
+        }
+    }
+    const std::string copies[] = {dir.Write("lf.csv", lf),
+                                  dir.Write("utf8.csv", "\xEF\xBB\xBF" + Cp932ToUtf8(lf))};
+    for (const std::vector<std::string>& query :
+         {std::vector<std::string>{"--branch-name", "shibuya"},
+          {"--bank-code", "0005"},
+          {"--bank-name", "三井住友", "--written"}}) {
+        std::vector<std::string> args = {"--data", SHIPPED_DATA};
+        args.insert(args.end(), query.begin(), query.end());
+        const Result expected = RunTool(args);
+        ASSERT_EQ(expected.status, 0);
+        ASSERT_GT(std::count(expected.out.begin(), expected.out.end(), '\n'), 10);
+        for (const std::string& copy : copies) {
+            args[1] = copy;
+            const Result result = RunTool(args);
+            EXPECT_EQ(result.status, 0) << result.err;
+            EXPECT_EQ(result.out, expected.out) << copy << " " << query.back();
+        }
+    }
+    const auto bad = dir.Write("bad.csv",
+                               "\xEF\xBB\xBF"
+                               "1,A,1,B\n2,\xF0\x9F\x98\x80,2,D\n");
+    const Result result = RunTool({"--data", bad});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "0001\tA\t001\tB\n");
+    EXPECT_EQ(result.err,
+              "mitsuketarou-search: " + bad +
+                  ": データの 2 行目の文字 U+1F600 はシフト JIS (CP932) で書けません.\n");
 }
 
 TEST(SearchTool, NeverWritesControlCharactersFromTheFile) {
@@ -620,6 +731,8 @@ TEST(SearchTool, HelpListsTheOptionsTheToolTakes) {
     TempDir dir;
     // Every condition of "1" finds the one line.
     const auto data = dir.Write("data.csv", "1,1,1,1\r\n");
+    // And --history alone lists the one gone code beside it.
+    dir.Write("BankHistory.csv", "1,1,,,,,2019-12-17,2019-12-17,,,,,,\r\n");
     const Result help = RunTool({"--help"});
     ASSERT_EQ(help.status, 0);
     std::vector<std::string> listed;
