@@ -209,7 +209,7 @@ ReadingCondition::ReadingCondition(std::vector<std::string> keys, bool whole)
         // The small kana a field may hold in its place (ｭ for ﾕ) are looked for too.
         for (const char byte : {rarest, SmallKanaOf(rarest)}) {
             if (byte != '\0' && std::find(m_needles.begin(), m_needles.end(),
-                                           std::string(1, byte)) == m_needles.end()) {
+                                          std::string(1, byte)) == m_needles.end()) {
                 m_needles.emplace_back(1, byte);
             }
         }
