@@ -20,12 +20,22 @@ namespace {
 
 void CheckReading(std::string_view field) {
     const std::string key = KanaReadingKey(field);
+    std::string startsKey;
+    std::string starts;
+    KanaReadingStarts(field, startsKey, starts);
+    if (startsKey != key || starts.size() != key.size() || (!key.empty() && starts[0] == 0)) {
+        FuzzFailure("where kana begin does not go with the reading key");
+    }
     const KanaSet have = KanaIn(field);
     const bool letters = (have >> 63) != 0;
     constexpr std::size_t Longest = 12;
     for (std::size_t at = 0; at < key.size() && at < 64; ++at) {
         for (std::size_t length = 1; length <= Longest && at + length <= key.size(); ++length) {
             const std::string part = key.substr(at, length);
+            // A part that starts inside a kana's reading is no reading of its own.
+            if (starts[at] == 0) {
+                continue;
+            }
             if (!MayHold(have, KanaNeededFor(part))) {
                 FuzzFailure("the quick test turns away a field that reads as " + part);
             }

@@ -174,6 +174,17 @@ char SmallKanaOf(char large) {
     }
 }
 
+// Whether a kana surely begins at at of a reading key: after a vowel or ﾝ's n, a consonant
+// starts one. Elsewhere the key's letters alone cannot tell.
+bool KanaBegins(std::string_view key, std::size_t at) {
+    const char c = key[at];
+    const char before = key[at - 1];
+    const auto vowel = [](char v) {
+        return v == 'a' || v == 'i' || v == 'u' || v == 'e' || v == 'o';
+    };
+    return !vowel(c) && c != 'y' && c != 'n' && (vowel(before) || before == 'n');
+}
+
 int CodeValue(std::string_view code) {
     if (code.size() != 4) {
         return -1;
@@ -219,6 +230,24 @@ ReadingCondition::ReadingCondition(std::vector<std::string> keys, bool whole)
     }
 }
 
+bool ReadingCondition::HoldsReading(std::string_view cp932Field, std::string_view key) const {
+    const std::size_t at = m_key.find(key);
+    if (at == std::string::npos) {
+        return false;
+    }
+    // Mostly at once; only a key found inside a kana's reading looks where kana begin.
+    if (at == 0 || KanaBegins(m_key, at)) {
+        return true;
+    }
+    KanaReadingStarts(cp932Field, m_startsKey, m_starts);
+    for (std::size_t from = at; from != std::string::npos; from = m_startsKey.find(key, from + 1)) {
+        if (m_starts[from] != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool ReadingCondition::FoundIn(std::string_view cp932Field) const {
     if (m_lastKnown && cp932Field == m_lastField) {
         return m_lastFound;
@@ -234,7 +263,7 @@ bool ReadingCondition::FoundIn(std::string_view cp932Field) const {
             KanaReadingKeyInto(cp932Field, m_key);
             folded = true;
         }
-        found = m_whole ? m_key == m_keys[k] : ContainsBytes(m_key, m_keys[k]);
+        found = m_whole ? m_key == m_keys[k] : HoldsReading(cp932Field, m_keys[k]);
     }
     m_lastField.assign(cp932Field);
     m_lastFound = found;

@@ -27,6 +27,9 @@ public:
     const std::vector<std::string>& Needles() const { return m_needles; }
 
 private:
+    // Whether the field, whose key m_key holds, holds key where a kana begins.
+    bool HoldsReading(std::string_view cp932Field, std::string_view key) const;
+
     std::vector<std::string> m_keys;
     std::vector<KanaSet> m_needed;
     std::vector<std::string> m_needles;
@@ -36,6 +39,8 @@ private:
     mutable bool m_lastFound = false;
     mutable bool m_lastKnown = false;
     mutable std::string m_key;
+    mutable std::string m_startsKey;
+    mutable std::string m_starts;
 };
 
 /// A bank's kind from its code (field 0, four digits): the ranges the directory gives each kind

@@ -125,10 +125,17 @@ void AppendLatinRomaji(std::string_view w, std::string& out) {
 }
 
 // The folds both sides share, in place: a consonant's i before y and a, u or o goes (kiyo is
-// kyo), runs of n are one n, and a vowel after the same vowel, u after o and i after e go.
-void Fold(std::string& s) {
+// kyo), runs of n are one n, and a vowel after the same vowel, u after o and i after e go. With
+// starts (one flag a letter, for where a kana begins), a letter that goes hands its flag on to
+// the one it folds into.
+void Fold(std::string& s, std::string* starts = nullptr) {
     std::size_t o = 0;
     const std::size_t n = s.size();
+    const auto drop = [&](std::size_t i) {
+        if (starts != nullptr && o > 0 && (*starts)[i] != 0) {
+            (*starts)[o - 1] = 1;
+        }
+    };
     for (std::size_t i = 0; i < n; ++i) {
         const char c = s[i];
         if (c == 'i' && o > 0 && IsConsonant(s[o - 1]) && s[o - 1] != 'y' && i + 2 < n &&
@@ -136,25 +143,43 @@ void Fold(std::string& s) {
             continue;
         }
         if (c == 'n' && o > 0 && s[o - 1] == 'n') {
+            drop(i);
             continue;
         }
         if (IsVowel(c) && o > 0) {
             const char p = s[o - 1];
             if (p == c || (p == 'o' && c == 'u') || (p == 'e' && c == 'i')) {
+                drop(i);
                 continue;
             }
+        }
+        if (starts != nullptr) {
+            (*starts)[o] = (*starts)[i];
         }
         s[o++] = c;
     }
     s.resize(o);
+    if (starts != nullptr) {
+        starts->resize(o);
+    }
 }
 
 // Appends the not yet folded romaji of half-width kana text; ASCII letters and digits as Latin.
-void AppendKanaRomaji(std::string_view cp932, std::string& out) {
+void AppendKanaRomaji(std::string_view cp932, std::string& out, std::string* starts = nullptr) {
     std::string latin;
+    // Every letter of Latin letters may start a reading; of a kana's romaji, its first.
+    const auto mark = [&](std::size_t from, bool all) {
+        if (starts != nullptr) {
+            for (std::size_t k = from; k < out.size(); ++k) {
+                starts->push_back(all || k == from ? 1 : 0);
+            }
+        }
+    };
     const auto flushLatin = [&] {
         if (!latin.empty()) {
+            const std::size_t from = out.size();
             AppendLatinRomaji(latin, out);
+            mark(from, true);
             latin.clear();
         }
     };
@@ -168,6 +193,7 @@ void AppendKanaRomaji(std::string_view cp932, std::string& out) {
             continue;
         }
         flushLatin();
+        const auto markKana = [&](std::size_t from) { mark(from, false); };
         if (IsCp932LeadByte(b)) {
             ++i;  // a double-byte character has no reading here
             continue;
@@ -180,13 +206,17 @@ void AppendKanaRomaji(std::string_view cp932, std::string& out) {
             if (mark == VoicedMark || mark == SemiVoicedMark) {
                 const std::string_view marked = MarkedRomaji(b, mark);
                 if (!marked.empty()) {
+                    const std::size_t from = out.size();
                     out += marked;
+                    markKana(from);
                     ++i;
                     continue;
                 }
             }
         }
+        const std::size_t from = out.size();
         out += KanaRomaji[b - FirstKana];
+        markKana(from);
     }
     flushLatin();
 }
@@ -224,6 +254,13 @@ bool IsCapitalsWord(std::string_view word) {
 }
 
 }  // namespace
+
+void KanaReadingStarts(std::string_view cp932, std::string& key, std::string& starts) {
+    key.clear();
+    starts.clear();
+    AppendKanaRomaji(cp932, key, &starts);
+    Fold(key, &starts);
+}
 
 void KanaReadingKeyInto(std::string_view cp932, std::string& out) {
     out.clear();

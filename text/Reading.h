@@ -23,6 +23,12 @@ std::string KanaReadingKey(std::string_view cp932);
 /// The same, into out (cleared first), for a search that folds one field after another.
 void KanaReadingKeyInto(std::string_view cp932, std::string& out);
 
+/// The reading key of kana text as KanaReadingKeyInto makes it, with starts: for each letter of the
+/// key, 1 where a kana (or a Latin letter) begins its reading, else 0 (the a of ｻﾞ's za). A
+/// condition is found in a field's reading only where a kana begins (Akita is not in
+/// ﾐﾔｻﾞｷﾀｲﾖｳ's myazakitaiyo).
+void KanaReadingStarts(std::string_view cp932, std::string& key, std::string& starts);
+
 /// The reading key of Latin letters (ASCII; any case; spaces, hyphens, apostrophes, dots and
 /// other signs are left out, digits stay), as romaji is printed.
 std::string LatinReadingKey(std::string_view ascii);

@@ -701,7 +701,7 @@ TEST(SearchTool, ValuesAreEnteredAsTheBoxesEnterThem) {
         {{"--branch-name", "tōkyō"}, {"--branch-name", "ﾄｳｷﾖｳ"}},
         {{"--bank-name", "Ōsaka"}, {"--bank-name", "ｵｵｻｶ"}},
         {{"--bank-name", "ＵＦＪ"}, {"--bank-name", "UFJ"}, {}, true},
-        {{"--branch-name", "e-t'i-"}, {"--branch-name", "ｴ-ﾃｲ-"}, {}, true},
+        {{"--branch-name", "t'i-"}, {"--branch-name", "ﾃｲ-"}, {}, true},
     };
     for (const Case& c : cases) {
         std::vector<std::string> plain = {"--raw"};
