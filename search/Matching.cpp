@@ -73,26 +73,6 @@ std::string ToCp932(const std::string& utf8) {
     }
 }
 
-// The ending of a kind in Latin letters, read as the kana ending reads: Shinkin for ｼﾝｷﾝ.
-std::string_view LatinKindEnding(BankKind kind) {
-    switch (kind) {
-        case BankKind::Trust:
-            return "shintaku";
-        case BankKind::Shinkin:
-            return "shinkin";
-        case BankKind::Shinkumi:
-            return "shinkumi";
-        case BankKind::Rokin:
-            return "rokin";
-        case BankKind::Nokyo:
-            return "nokyo";
-        case BankKind::Gyokyo:
-            return "gyokyo";
-        default:
-            return {};
-    }
-}
-
 enum class NameOf { Bank, Branch };
 
 // One name condition in search form. kana is the Parts' search form of the name as typed.

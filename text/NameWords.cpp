@@ -496,40 +496,47 @@ std::optional<NamesLine> SplitNamesLine(std::string_view utf8) {
     return made(line.substr(0, gap), line.substr(gap));
 }
 
-std::string_view WrittenKindEnding(BankKind kind) {
-    switch (kind) {
-        case BankKind::Trust:
-            return "信託";
-        case BankKind::Shinkin:
-            return "信金";
-        case BankKind::Shinkumi:
-            return "信組";
-        case BankKind::Rokin:
-            return "労金";
-        case BankKind::Nokyo:
-            return "農協";
-        case BankKind::Gyokyo:
-            return "漁協";
-        default:
-            return {};
+namespace {
+
+// The ending each kind's names carry in the directory, written, in kana and read in Latin letters.
+struct KindEnding {
+    BankKind kind;
+    std::string_view written;
+    std::string_view kana;
+    std::string_view latin;
+};
+
+constexpr KindEnding DirectoryEndings[] = {
+    {BankKind::Trust, "信託", "ｼﾝﾀｸ", "shintaku"},
+    {BankKind::Shinkin, "信金", "ｼﾝｷﾝ", "shinkin"},
+    {BankKind::Shinkumi, "信組", "ｼﾝｸﾐ", "shinkumi"},
+    {BankKind::Rokin, "労金", "ﾛｳｷﾝ", "rokin"},
+    {BankKind::Nokyo, "農協", "ﾉｳｷﾖｳ", "nokyo"},
+    {BankKind::Gyokyo, "漁協", "ｷﾞﾖｷﾖｳ", "gyokyo"},
+};
+
+const KindEnding* EndingOf(BankKind kind) {
+    for (const KindEnding& ending : DirectoryEndings) {
+        if (ending.kind == kind) {
+            return &ending;
+        }
     }
+    return nullptr;
+}
+
+}  // namespace
+
+std::string_view WrittenKindEnding(BankKind kind) {
+    const KindEnding* ending = EndingOf(kind);
+    return ending ? ending->written : std::string_view();
 }
 
 std::string_view KanaKindEnding(BankKind kind) {
-    switch (kind) {
-        case BankKind::Trust:
-            return "ｼﾝﾀｸ";
-        case BankKind::Shinkin:
-            return "ｼﾝｷﾝ";
-        case BankKind::Shinkumi:
-            return "ｼﾝｸﾐ";
-        case BankKind::Rokin:
-            return "ﾛｳｷﾝ";
-        case BankKind::Nokyo:
-            return "ﾉｳｷﾖｳ";
-        case BankKind::Gyokyo:
-            return "ｷﾞﾖｷﾖｳ";
-        default:
-            return {};
-    }
+    const KindEnding* ending = EndingOf(kind);
+    return ending ? ending->kana : std::string_view();
+}
+
+std::string_view LatinKindEnding(BankKind kind) {
+    const KindEnding* ending = EndingOf(kind);
+    return ending ? ending->latin : std::string_view();
 }

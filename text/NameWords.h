@@ -61,3 +61,6 @@ std::string_view WrittenKindEnding(BankKind kind);
 
 /// The same ending as the kana field writes it (ｼﾝｷﾝ), UTF-8.
 std::string_view KanaKindEnding(BankKind kind);
+
+/// The same ending in Latin letters, read as the kana ending reads (shinkin).
+std::string_view LatinKindEnding(BankKind kind);
