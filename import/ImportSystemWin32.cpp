@@ -16,15 +16,11 @@
 #include "import/ImportSystem.h"
 #include "import/TargetFile.h"
 #include "import/Utf8Path.h"
-#include "text/Utf16.h"
+#include "text/WideText.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Utf8(const std::wstring& wide) {
-    return Utf16ToUtf8(std::u16string(wide.begin(), wide.end()));
-}
 
 // The system's own words for error, in the user's language, with its number.
 std::string SystemMessage(DWORD error) {
@@ -38,8 +34,8 @@ std::string SystemMessage(DWORD error) {
                                 message.back() == L' ' || message.back() == L'.')) {
         message.pop_back();
     }
-    return (message.empty() ? std::string() : Utf8(message) + " ") + "(" + std::to_string(error) +
-           ")";
+    return (message.empty() ? std::string() : Utf8FromWide(message) + " ") + "(" +
+           std::to_string(error) + ")";
 }
 
 // Why the folder of a target cannot take the new file, with what to do instead.

@@ -2,11 +2,27 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/Forms.h"
 
 /// The backend's half of a control: its window or widget on the desktop.
 class ControlPeer;
+
+/// Deletes a control's peer; the backend defines it, where the peer is a whole type.
+struct PeerDeleter {
+    /// Deletes peer.
+    void operator()(ControlPeer* peer) const;
+};
+
+/// A control's peer, owned.
+using PeerPointer = std::unique_ptr<ControlPeer, PeerDeleter>;
+
+/// Makes the peer of a control: Peer (a ControlPeer or one derived from it) made from arguments.
+template <class Peer, class... Arguments>
+PeerPointer MakePeer(Arguments&&... arguments) {
+    return PeerPointer(new Peer(std::forward<Arguments>(arguments)...));
+}
 
 /// What every control of the window has. Places and sizes are in the form's client-area pixels
 /// (device-independent). A control made on a form belongs to it; one made without a form (as
@@ -51,13 +67,13 @@ public:
 
 protected:
     /// Makes a control on parent (or on its own when parent is nullptr) whose system half is peer.
-    TControl(TForm* parent, std::unique_ptr<ControlPeer> peer);
+    TControl(TForm* parent, PeerPointer peer);
 
 private:
     friend class TForm;
 
     TForm* m_parent;
-    std::unique_ptr<ControlPeer> m_peer;
+    PeerPointer m_peer;
     bool m_tabStop = false;
 };
 
@@ -65,6 +81,9 @@ private:
 /// never loses characters: when it is wider than a fixed-size label, the label grows to fit it,
 /// away from the edge its alignment keeps (the right edge for taRightJustify, the middle for
 /// taCenter, the left edge otherwise), and returns to its own bounds once the caption fits again.
+/// A label is at least as tall as its font's line, so no descender is cut; one that would then
+/// pass its form's bottom edge moves up instead. A label given a room never grows past it: a
+/// caption too wide for the room is drawn a pixel smaller at a time (down to MinRoomFontPixels).
 class TLabel : public TControl {
 public:
     /// Makes a label on parent.
@@ -80,6 +99,10 @@ public:
     void SetAlignment(TAlignment alignment);
     /// Whether the label's width follows its caption (its left edge stays).
     void SetAutoSize(bool autoSize);
+    /// The columns, left to right (inclusive), the label may grow into; it never passes them.
+    void SetRoom(int left, int right);
+    /// The smallest character height a caption is drawn in to fit its room.
+    static constexpr int MinRoomFontPixels = 8;
     /// Clicked with the mouse.
     TNotifyEvent OnClick;
     /// The mouse moved over the label.

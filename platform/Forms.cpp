@@ -124,31 +124,6 @@ void TForm::DeleteControls() {
     m_tabOrder.clear();
 }
 
-char AcceleratorOf(const std::string& caption) {
-    for (std::size_t i = 0; i + 1 < caption.size(); ++i) {
-        if (caption[i] != '&') {
-            // A double-byte character's trail byte may look like a letter: step over the pair.
-            if (IsCp932LeadByte(static_cast<unsigned char>(caption[i]))) {
-                ++i;
-            }
-            continue;
-        }
-        const char next = caption[i + 1];
-        if (next == '&') {
-            ++i;  // "&&" is a plain ampersand
-            continue;
-        }
-        if (next >= 'a' && next <= 'z') {
-            return static_cast<char>(next - 'a' + 'A');
-        }
-        if ((next >= 'A' && next <= 'Z') || (next >= '0' && next <= '9')) {
-            return next;
-        }
-        return '\0';
-    }
-    return '\0';
-}
-
 TFont MakeFont(const std::string& name, int pixelHeight, TFontCharset charset) {
     return {name, pixelHeight, charset};
 }

@@ -1,5 +1,5 @@
 // The search's system calls on Linux, all in this file: the data file's open, reads and read
-// lease, the program's own path, and what an errno means to the user.
+// lease, a file's last-write time, the program's own path, and what an errno means to the user.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -8,10 +8,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <ctime>
 #include <memory>
 #include <mutex>
 
 #include "search/DataFile.h"
+#include "search/FileTime.h"
 #include "search/IoError.h"
 #include "search/SearchError.h"
 
@@ -283,6 +285,17 @@ void DataFile::CheckUnchanged() const {
     if (!SameState(m_file->start, now)) {
         throw SharingViolation();
     }
+}
+
+std::optional<LocalDateTime> FileWrittenAt(const std::string& path) {
+    struct stat info {};
+    std::tm local{};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        !::localtime_r(&info.st_mtime, &local)) {
+        return std::nullopt;
+    }
+    return LocalDateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                         local.tm_hour,        local.tm_min,     local.tm_sec};
 }
 
 // The one place where Linux errors meet the reader's failure table. Anything not listed is

@@ -1,6 +1,6 @@
 // The directory file's system calls on Windows: the open that lets others read but keeps every
-// writer out for the whole read, the reads, the program's own path and the system error codes of
-// the failure messages. Paths are UTF-8 here and wide at the system.
+// writer out for the whole read, the reads, a file's last-write time, the program's own path and
+// the system error codes of the failure messages. Paths are UTF-8 here and wide at the system.
 
 #include <windows.h>
 
@@ -8,9 +8,10 @@
 #include <string>
 
 #include "search/DataFile.h"
+#include "search/FileTime.h"
 #include "search/IoError.h"
 #include "search/SearchError.h"
-#include "text/Utf16.h"
+#include "text/WideText.h"
 
 struct DataFile::SystemFile {
     HANDLE handle = INVALID_HANDLE_VALUE;
@@ -21,19 +22,6 @@ struct DataFile::SystemFile {
         }
     }
 };
-
-namespace {
-
-std::wstring Wide(const std::string& utf8) {
-    const std::u16string utf16 = Utf8ToUtf16(utf8);
-    return std::wstring(utf16.begin(), utf16.end());
-}
-
-std::string Utf8(const std::wstring& wide) {
-    return Utf16ToUtf8(std::u16string(wide.begin(), wide.end()));
-}
-
-}  // namespace
 
 std::string ProgramFolder() {
     std::wstring exe(MAX_PATH, L'\0');
@@ -55,15 +43,15 @@ std::string ProgramFolder() {
         return {};
     }
     exe.resize(separator + 1);
-    return Utf8(exe);
+    return Utf8FromWide(exe);
 }
 
 DataFile::DataFile(const std::string& path) : m_path(path), m_file(std::make_unique<SystemFile>()) {
     // Others may read the file as well, but nobody may have it open for writing, now or until
     // the read is over: a writer already there makes the open fail with a sharing violation, and
     // one that comes later is refused the same way.
-    m_file->handle = ::CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                   OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    m_file->handle = ::CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                   nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (m_file->handle == INVALID_HANDLE_VALUE) {
         throw SearchError(SystemErrorMessage(static_cast<int>(::GetLastError()), path));
     }
@@ -88,6 +76,24 @@ std::size_t DataFile::ReadBytes(char* buffer, std::size_t size) {
 
 void DataFile::CheckUnchanged() const {
     // The share mode keeps every writer out for the whole read: the file cannot have changed.
+}
+
+std::optional<LocalDateTime> FileWrittenAt(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(WideFromUtf8(path).c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return std::nullopt;
+    }
+    // By the zone's rules for that day, summer time included, as localtime_r on Linux: not by
+    // today's offset, which FileTimeToLocalFileTime would use.
+    SYSTEMTIME utc{};
+    SYSTEMTIME local{};
+    if (!::FileTimeToSystemTime(&data.ftLastWriteTime, &utc) ||
+        !::SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) {
+        return std::nullopt;
+    }
+    return LocalDateTime{local.wYear, local.wMonth,  local.wDay,
+                         local.wHour, local.wMinute, local.wSecond};
 }
 
 // The one place where Windows errors meet the reader's failure table; the table's numbers are

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
 // A local date and time and its packed 32-bit form, the form a file's last-write time takes in
 // FileAge and the shipped sample's SampleDataStamp (search/SampleStamp.h): one packing for both.
 
@@ -35,3 +38,9 @@ constexpr int PackDateTime(const LocalDateTime& when) {
                           static_cast<unsigned>(when.second / 2);
     return static_cast<int>((date << 16) | time);
 }
+
+/// The last-write time of the regular file at path (bytes on Linux, UTF-8 on Windows), in local
+/// time by the zone's rules for that day (summer time included), as the desktop shows it; nothing
+/// when there is no such file or it is a folder. The system's call is in DataFilePosix.cpp and
+/// DataFileWin32.cpp.
+std::optional<LocalDateTime> FileWrittenAt(const std::string& path);

@@ -14,9 +14,10 @@
 
 #include "search/CapitalsReading.h"
 #include "search/DataFile.h"
+#include "search/FileTime.h"
 #include "search/History.h"
 #include "search/Matching.h"
-#include "search/SampleStamp.h"
+#include "search/SampleData.h"
 #include "search/SearchError.h"
 #include "search/SearchRun.h"
 #include "search/YuchoAccount.h"
@@ -191,18 +192,16 @@ std::string VersionText(const std::string& dataPath) {
         return text + "データ: このプログラムの場所が分かりません\n";
     }
     text += "データ: " + TerminalText(dataPath, false) + "\n";
-    std::tm local{};
-    if (!FileWrittenAt(dataPath, local)) {
+    const std::optional<LocalDateTime> written = FileWrittenAt(dataPath);
+    if (!written) {
         return text + "  (ファイルがありません)\n";
     }
-    const LocalDateTime written{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                                local.tm_hour,        local.tm_min,     local.tm_sec};
-    if (PackDateTime(written) == SampleDataStamp) {
-        return text + "  同梱の見本: " + std::string(SampleDataSource) + " (" +
-               std::string(SampleDataDate) + " のデータ)\n";
+    if (IsSampleDataTime(*written)) {
+        return text + "  同梱の見本: " + SampleDataOrigin() + "\n";
     }
     char shown[64];
-    std::strftime(shown, sizeof shown, "%Y-%m-%d %H:%M", &local);
+    std::snprintf(shown, sizeof shown, "%04d-%02d-%02d %02d:%02d", written->year, written->month,
+                  written->day, written->hour, written->minute);
     return text + "  最終更新: " + shown + "\n";
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -51,7 +50,3 @@ int WriteStandardOutput(const char* data, std::size_t size);
 
 /// Whether standard error is a terminal (a console on Windows).
 bool StandardErrorIsTerminal();
-
-/// The last-write time of the regular file at path, in local time, into local; false when there
-/// is no such file.
-bool FileWrittenAt(const std::string& path, std::tm& local);

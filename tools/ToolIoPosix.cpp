@@ -44,9 +44,3 @@ int WriteStandardOutput(const char* data, std::size_t size) {
 bool StandardErrorIsTerminal() {
     return ::isatty(STDERR_FILENO) == 1;
 }
-
-bool FileWrittenAt(const std::string& path, std::tm& local) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-           ::localtime_r(&info.st_mtime, &local) != nullptr;
-}

@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "text/Utf16.h"
+#include "text/WideText.h"
 #include "tools/ToolIo.h"
 
 Utf8CommandLine::Utf8CommandLine(int argc, char** argv) {
@@ -19,8 +19,7 @@ Utf8CommandLine::Utf8CommandLine(int argc, char** argv) {
     wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
     if (wide != nullptr) {
         for (int i = 0; i < count; ++i) {
-            const std::wstring_view text(wide[i]);
-            m_texts.push_back(Utf16ToUtf8(std::u16string(text.begin(), text.end())));
+            m_texts.push_back(Utf8FromWide(wide[i]));
         }
         ::LocalFree(wide);
     } else {
@@ -98,31 +97,4 @@ int WriteStandardOutput(const char* data, std::size_t size) {
 bool StandardErrorIsTerminal() {
     DWORD mode = 0;
     return ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
-}
-
-bool FileWrittenAt(const std::string& path, std::tm& local) {
-    const std::u16string wide = Utf8ToUtf16(path);
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!::GetFileAttributesExW(std::wstring(wide.begin(), wide.end()).c_str(),
-                                GetFileExInfoStandard, &data) ||
-        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return false;
-    }
-    // The zone's rules for that day, summer time included, as the desktop shows the time.
-    SYSTEMTIME utc{};
-    SYSTEMTIME shown{};
-    if (!::FileTimeToSystemTime(&data.ftLastWriteTime, &utc) ||
-        !::SystemTimeToTzSpecificLocalTime(nullptr, &utc, &shown)) {
-        return false;
-    }
-    local = std::tm{};
-    local.tm_year = shown.wYear - 1900;
-    local.tm_mon = shown.wMonth - 1;
-    local.tm_mday = shown.wDay;
-    local.tm_hour = shown.wHour;
-    local.tm_min = shown.wMinute;
-    local.tm_sec = shown.wSecond;
-    local.tm_wday = shown.wDayOfWeek;
-    local.tm_isdst = -1;
-    return true;
 }

@@ -11,6 +11,7 @@
 #include "search/DataFile.h"
 #include "search/History.h"
 #include "search/Matching.h"
+#include "search/SampleData.h"
 #include "search/SearchRun.h"
 #include "search/YuchoAccount.h"
 #include "text/ConditionInput.h"
@@ -130,8 +131,11 @@ TMainForm::TMainForm() {
     Label6 = MakeLabel(this, 92, 6, 44, 11, ResultsCaption);
     Label6->SetFont(MakeFont(UiFont, 11, SHIFTJIS_CHARSET), clNavy);
     Label6->SetVisible(false);
-    Label8 = MakeLabel(this, 88, 18, 48, 12, CountDesignText);
+    // The count ends 4 pixels right of its design place, a pixel before the search button, and
+    // never reaches into 検索条件入力: a count of seven digits and 件 fits between the two.
+    Label8 = MakeLabel(this, 92, 18, 48, 12, CountDesignText);
     Label8->SetAlignment(taRightJustify);
+    Label8->SetRoom(10 + 72 + 1, 142 - 2);
     Label8->SetFont(MakeFont(UiFont, 11, SHIFTJIS_CHARSET), clNavy);
     Label8->SetVisible(false);
     ExposeAsStatus(Label8);
@@ -338,7 +342,7 @@ void TMainForm::Label7Click(TObject*) {
 }
 
 void TMainForm::FormClose(TObject*, TCloseAction&) {
-    if (FileAge(DataFilePath()) == SampleDataStamp) {
+    if (IsSampleDataStamp(FileAge(DataFilePath()))) {
         MessageDlg(SampleDataNotice, mtInformation, mbOK, 0);
     }
 }

@@ -6,7 +6,6 @@
 #include "platform/Forms.h"
 #include "platform/Grids.h"
 #include "platform/WinApi.h"
-#include "search/SampleStamp.h"
 #include "window/HomePage.h"
 #include "window/Texts.h"
 

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "platform/Colors.h"
 #include "platform/qt/KanaInput.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/Widgets.h"
@@ -97,20 +98,8 @@ Widget* As(const TControl* control) {
 
 // The properties every control has.
 
-TControl::TControl(TForm* parent, std::unique_ptr<ControlPeer> peer)
-    : m_parent(parent), m_peer(std::move(peer)) {
-    if (parent) {
-        parent->m_controls.push_back(this);
-    }
-}
-
-TControl::~TControl() {
-    if (m_parent) {
-        std::vector<TControl*>& controls = m_parent->m_controls;
-        controls.erase(std::remove(controls.begin(), controls.end(), this), controls.end());
-        std::vector<TControl*>& order = m_parent->m_tabOrder;
-        order.erase(std::remove(order.begin(), order.end(), this), order.end());
-    }
+void PeerDeleter::operator()(ControlPeer* peer) const {
+    delete peer;
 }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
@@ -154,8 +143,15 @@ void TControl::SetFont(const TFont& font, TColor color) {
 void TControl::SetFontColor(TColor color) {
     QWidget* widget = WidgetOf(this);
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, ToQColor(color));
-    palette.setColor(QPalette::Text, ToQColor(color));
+    QColor text = ToQColor(color);
+    if (const std::optional<RgbColor> design = DesignColor(color)) {
+        // Readable on the desktop's palette, a dark one too.
+        const QColor back = palette.color(QPalette::Window);
+        const RgbColor readable = ReadableOn(*design, {back.red(), back.green(), back.blue()});
+        text = QColor(readable.red, readable.green, readable.blue);
+    }
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Text, text);
     widget->setPalette(palette);
 }
 
@@ -174,7 +170,8 @@ void TControl::SetTabStop(bool tabStop) {
 
 // Labels.
 
-LabelWidget::LabelWidget(TLabel* label, QWidget* parent) : QLabel(parent), m_label(label) {
+LabelWidget::LabelWidget(TLabel* label, QWidget* parent)
+    : QLabel(parent), m_label(label), m_designFont(font()) {
     setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setMouseTracking(true);
@@ -213,26 +210,50 @@ void LabelWidget::SetAutoSize(bool autoSize) {
     FitToCaption();
 }
 
+void LabelWidget::SetRoom(int left, int right) {
+    m_roomLeft = left;
+    m_roomRight = right;
+    FitToCaption();
+}
+
 void LabelWidget::FitToCaption() {
-    const int needed = fontMetrics().horizontalAdvance(text());
-    if (m_autoSize) {
-        setGeometry(m_bounds.left(), m_bounds.top(), needed, m_bounds.height());
+    if (m_fitting) {
         return;
     }
-    const int width = std::max(m_bounds.width(), needed);
-    const int grown = width - m_bounds.width();
-    int left = m_bounds.left();
-    if (m_alignment == taRightJustify) {
-        left -= grown;
-    } else if (m_alignment == taCenter) {
-        left -= grown / 2;
+    QFont used = m_designFont;
+    int left = 0;
+    int width = 0;
+    for (;;) {
+        const int needed = QFontMetrics(used).horizontalAdvance(text());
+        left = m_bounds.left();
+        width = m_autoSize ? needed : std::max(m_bounds.width(), needed);
+        const int grown = width - m_bounds.width();
+        if (!m_autoSize && m_alignment == taRightJustify) {
+            left -= grown;
+        } else if (!m_autoSize && m_alignment == taCenter) {
+            left -= grown / 2;
+        }
+        const bool fits = left >= m_roomLeft && left + width - 1 <= m_roomRight;
+        if (fits || used.pixelSize() <= TLabel::MinRoomFontPixels) {
+            break;
+        }
+        used.setPixelSize(used.pixelSize() - 1);
     }
-    setGeometry(left, m_bounds.top(), width, m_bounds.height());
+    m_fitting = true;
+    setFont(used);
+    m_fitting = false;
+    const int height = std::max(m_bounds.height(), QFontMetrics(used).height());
+    int top = m_bounds.top();
+    if (parentWidget() && top + height > parentWidget()->height()) {
+        top = std::max(0, parentWidget()->height() - height);
+    }
+    setGeometry(left, top, width, height);
 }
 
 void LabelWidget::changeEvent(QEvent* event) {
     QLabel::changeEvent(event);
-    if (event->type() == QEvent::FontChange) {
+    if (event->type() == QEvent::FontChange && !m_fitting) {
+        m_designFont = font();
         FitToCaption();
     }
 }
@@ -262,8 +283,7 @@ void LabelWidget::mouseMoveEvent(QMouseEvent* event) {
 }
 
 TLabel::TLabel(TForm* parent)
-    : TControl(parent, std::make_unique<ControlPeer>(new LabelWidget(this, ParentWidget(parent)))) {
-}
+    : TControl(parent, MakePeer<ControlPeer>(new LabelWidget(this, ParentWidget(parent)))) {}
 
 void TLabel::SetBounds(int left, int top, int width, int height) {
     As<LabelWidget>(this)->SetBounds(QRect(left, top, width, height));
@@ -282,10 +302,14 @@ void TLabel::SetAutoSize(bool autoSize) {
     As<LabelWidget>(this)->SetAutoSize(autoSize);
 }
 
+void TLabel::SetRoom(int left, int right) {
+    As<LabelWidget>(this)->SetRoom(left, right);
+}
+
 // Shapes.
 
 TShape::TShape(TForm* parent)
-    : TControl(parent, std::make_unique<ControlPeer>(new ShapeWidget(ParentWidget(parent)))) {}
+    : TControl(parent, MakePeer<ControlPeer>(new ShapeWidget(ParentWidget(parent)))) {}
 
 void TShape::SetBrushColor(TColor color) {
     As<ShapeWidget>(this)->SetBrush(ToQColor(color));
@@ -471,7 +495,7 @@ void EditWidget::dropEvent(QDropEvent* event) {
 }
 
 TEdit::TEdit(TForm* parent)
-    : TControl(parent, std::make_unique<ControlPeer>(new EditWidget(this, ParentWidget(parent)))) {
+    : TControl(parent, MakePeer<ControlPeer>(new EditWidget(this, ParentWidget(parent)))) {
     SetTabStop(true);
 }
 
@@ -536,8 +560,7 @@ void ButtonWidget::keyPressEvent(QKeyEvent* event) {
 }
 
 TBitBtn::TBitBtn(TForm* parent)
-    : TControl(parent,
-               std::make_unique<ControlPeer>(new ButtonWidget(this, ParentWidget(parent)))) {
+    : TControl(parent, MakePeer<ControlPeer>(new ButtonWidget(this, ParentWidget(parent)))) {
     SetTabStop(true);
 }
 

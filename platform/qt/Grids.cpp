@@ -245,7 +245,7 @@ void GridWidget::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 TStringGrid::TStringGrid(TForm* parent)
-    : TControl(parent, std::make_unique<ControlPeer>(new GridWidget(this, ParentWidget(parent)))),
+    : TControl(parent, MakePeer<ControlPeer>(new GridWidget(this, ParentWidget(parent)))),
       m_rows(5) {
     SetTabStop(true);
     ShowRowCount(m_rowCount);

@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QTextCharFormat>
 
+#include <algorithm>
+
 #include "platform/Seams.h"
 #include "text/Romaji.h"
 
@@ -65,7 +67,11 @@ int PendingLength(const QLineEdit* edit) {
 }
 
 // A name box for assistive technology: an editable text whose text holds the pending letters.
-class NameBoxAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+// Text that assistive technology sets, inserts or replaces goes in as a paste does (converted
+// as the box converts a paste), the pending letters resolved first.
+class NameBoxAccessible : public QAccessibleWidget,
+                          public QAccessibleTextInterface,
+                          public QAccessibleEditableTextInterface {
 public:
     explicit NameBoxAccessible(QLineEdit* edit)
         : QAccessibleWidget(edit, QAccessible::EditableText) {}
@@ -74,7 +80,17 @@ public:
         if (type == QAccessible::TextInterface) {
             return static_cast<QAccessibleTextInterface*>(this);
         }
+        if (type == QAccessible::EditableTextInterface) {
+            return static_cast<QAccessibleEditableTextInterface*>(this);
+        }
         return QAccessibleWidget::interface_cast(type);
+    }
+    void deleteText(int startOffset, int endOffset) override {
+        Replace(startOffset, endOffset, {});
+    }
+    void insertText(int offset, const QString& text) override { Replace(offset, offset, text); }
+    void replaceText(int startOffset, int endOffset, const QString& text) override {
+        Replace(startOffset, endOffset, text);
     }
     QAccessible::State state() const override {
         QAccessible::State state = QAccessibleWidget::state();
@@ -139,6 +155,24 @@ public:
 
 private:
     QLineEdit* Edit() const { return static_cast<QLineEdit*>(widget()); }
+
+    void Replace(int startOffset, int endOffset, const QString& text) {
+        QLineEdit* edit = Edit();
+        KanaInput* kana = KanaInputOf(edit);
+        if (edit->isReadOnly() || !kana) {
+            return;
+        }
+        kana->Finish();
+        const int size = static_cast<int>(edit->text().size());
+        const int start = std::clamp(startOffset, 0, size);
+        const int end = std::clamp(endOffset, start, size);
+        edit->setSelection(start, end - start);
+        if (!text.isEmpty()) {
+            kana->Paste(text);
+        } else if (edit->hasSelectedText()) {
+            edit->del();
+        }
+    }
 };
 
 QAccessibleInterface* NameBoxFactory(const QString&, QObject* object) {

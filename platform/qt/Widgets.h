@@ -100,6 +100,8 @@ public:
     void SetAlignment(TAlignment alignment);
     /// Whether the width follows the caption.
     void SetAutoSize(bool autoSize);
+    /// The columns the label may grow into.
+    void SetRoom(int left, int right);
     /// Sets the text and fits the label to it.
     void SetText(const QString& text);
 
@@ -117,6 +119,10 @@ private:
     TAlignment m_alignment = taLeftJustify;
     bool m_autoSize = false;
     bool m_pressed = false;
+    int m_roomLeft = std::numeric_limits<int>::min();
+    int m_roomRight = std::numeric_limits<int>::max();
+    QFont m_designFont;      // the font asked for; a caption too wide for its room is smaller
+    bool m_fitting = false;  // the fitting itself is changing the font
 };
 
 /// The edit box's widget: CP932 only, with the kana input in imSKata.

@@ -1,21 +1,16 @@
 #include "platform/WinApi.h"
 
-#include <sys/stat.h>
-
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QUrl>
 
-#include <ctime>
-#include <filesystem>
 #include <string_view>
-#include <system_error>
 
+#include "platform/Backend.h"
 #include "platform/Forms.h"
 #include "platform/Seams.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/Widgets.h"
-#include "search/FileTime.h"
 
 namespace {
 
@@ -60,32 +55,6 @@ HINSTANCE ShellExecuteA(HWND, const char* operation, const char* file, const cha
     return ShellAnswer(QDesktopServices::openUrl(url));
 }
 
-int FileAge(const std::string& path) {
-    // The path is bytes to the system already; no conversion.
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
-        return -1;
-    }
-    std::tm local{};
-    if (!::localtime_r(&info.st_mtime, &local)) {
-        return -1;
-    }
-    return PackDateTime({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                         local.tm_min, local.tm_sec});
-}
-
-LocalFile LocalFileAt(const std::string& path) {
-    // The path is bytes to the system already; no conversion.
-    namespace fs = std::filesystem;
-    const fs::path given(path);
-    std::error_code error;
-    const bool isFile = fs::is_regular_file(given, error);
-    fs::path plain = isFile ? fs::canonical(given, error) : fs::path();
-    if (!isFile || error) {
-        plain = fs::absolute(given, error).lexically_normal();
-        if (error) {
-            plain = given.lexically_normal();
-        }
-    }
-    return {FileUrl(plain.native()), plain.native(), isFile};
+std::string ShellAddressOfFile(const std::string& path) {
+    return FileUrl(path);
 }

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/Seams.h"
-#include "platform/win32/WideText.h"
 #include "text/Cp932.h"
+#include "text/WideText.h"
 
 namespace {
 

@@ -4,8 +4,6 @@
 #include "platform/Forms.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -14,12 +12,13 @@
 
 #include "platform/Controls.h"
 #include "platform/Grids.h"
+#include "platform/XpmImage.h"
+#include "platform/win32/Dpi.h"
 #include "platform/win32/Peers.h"
-#include "platform/win32/WideText.h"
+#include "text/WideText.h"
 
-// The application, its forms and the message loop on the Win32 API. The loop routes the keys the
-// way the desktop's form library does: Tab and the arrow keys move the focus, Enter presses a
-// focused button, accelerators press their buttons, and everything else reaches the control.
+// The application and its forms on the Win32 API, and what every control's window shares; the
+// message loop is in MessageLoop.cpp.
 
 namespace {
 
@@ -36,152 +35,20 @@ HINSTANCE Instance() {
     return ::GetModuleHandleW(nullptr);
 }
 
-bool KeyHeld(int key) {
-    return (::GetKeyState(key) & 0x8000) != 0;
-}
-
-TForm* FormOf(const TControl* control) {
-    return control ? control->Parent() : nullptr;
-}
-
-// The control under the mouse pointer, as the window to compare: one of the form's controls,
-// the form itself, or nullptr when the pointer is elsewhere.
-HWND WindowUnderMouse(FormPeer& peer) {
-    POINT point{};
-    if (!::GetCursorPos(&point)) {
-        return nullptr;
-    }
-    HWND under = ::WindowFromPoint(point);
-    while (under && under != peer.window) {
-        if (ControlOfWindow(under) && FormOf(ControlOfWindow(under)) == peer.form) {
-            return WindowOf(ControlOfWindow(under));
-        }
-        under = ::GetParent(under);
-    }
-    return under;
-}
-
-// Once the queue has run empty: when the control under the pointer has changed, the form hears
-// that the pointer left the one before.
-void CheckMouse(TForm* form) {
-    FormPeer& peer = form->Peer();
-    if (!::IsWindowVisible(peer.window)) {
-        return;
-    }
-    const HWND under = WindowUnderMouse(peer);
-    if (under == peer.underMouse) {
-        return;
-    }
-    const HWND left = peer.underMouse;
-    peer.underMouse = under;
-    if (under) {
-        // The pointer leaving the window altogether is a message too, so the change is seen.
-        TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, under, 0};
-        ::TrackMouseEvent(&track);
-    }
-    if (left) {
-        TMessage message{CM_MOUSELEAVE, 0, reinterpret_cast<LPARAM>(left), 0};
-        form->Perform(message);
-    }
-}
-
-std::vector<TForm*>& AllForms() {
-    static std::vector<TForm*> forms;
-    return forms;
-}
-
-void Idle() {
-    for (TForm* form : AllForms()) {
-        CheckMouse(form);
-    }
-}
-
-// The keys that move the focus or press a button, taken before the control sees them. Returns
-// true when the message is used up.
-bool PreTranslate(const MSG& message) {
-    TControl* control = ControlOfWindow(message.hwnd);
-    TForm* form = FormOf(control);
-    if (!control || !form) {
-        return false;
-    }
-    const bool ctrl = KeyHeld(VK_CONTROL);
-    const bool alt = KeyHeld(VK_MENU);
-    const bool shift = KeyHeld(VK_SHIFT);
-    auto* button = dynamic_cast<TBitBtn*>(control);
-    switch (message.message) {
-        case WM_KEYDOWN:
-            if (message.wParam == VK_TAB && !ctrl && !alt) {
-                form->SelectNext(control, !shift, true);
-                return true;
-            }
-            if (button && message.wParam == VK_RETURN && !ctrl && !alt && !shift) {
-                // A focused button is pressed as Enter goes down; no character follows.
-                button->Click();
-                return true;
-            }
-            if (button && !ctrl && !alt &&
-                (message.wParam == VK_RIGHT || message.wParam == VK_DOWN ||
-                 message.wParam == VK_LEFT || message.wParam == VK_UP)) {
-                form->SelectNext(control, message.wParam == VK_RIGHT || message.wParam == VK_DOWN,
-                                 false);
-                return true;
-            }
-            return false;
-        case WM_CHAR:
-            if (button) {
-                // A button takes no characters, so a plain letter or digit goes to the window's
-                // accelerators first, then to the button's key-press handler.
-                const auto character = static_cast<wchar_t>(message.wParam);
-                if (character < 0x80 && std::isalnum(static_cast<unsigned char>(character)) &&
-                    form->DialogChar(static_cast<char>(character))) {
-                    return true;
-                }
-                return OfferKeyPress(button, button->OnKeyPress, character);
-            }
-            return false;
-        case WM_SYSCHAR: {
-            const auto character = static_cast<wchar_t>(message.wParam);
-            return character < 0x80 && std::isalnum(static_cast<unsigned char>(character)) &&
-                   form->DialogChar(static_cast<char>(character));
-        }
-        default:
-            return false;
-    }
-}
-
-// Hands one message on: the keys the form takes first, the rest to its window.
-void Deliver(const MSG& message) {
-    if (message.message == WM_MOUSEMOVE) {
-        // The pointer's leaving of the control before is told before it moves over the next, so
-        // the next one's handler has the last word (the hand over the credit line stays).
-        Idle();
-    }
-    if (!PreTranslate(message)) {
-        ::TranslateMessage(&message);
-        ::DispatchMessageW(&message);
-    }
-}
-
-void RunLoop() {
-    for (;;) {
-        MSG message{};
-        if (!::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            Idle();
-            ::WaitMessage();
-            continue;
-        }
-        if (message.message == WM_QUIT) {
-            break;
-        }
-        Deliver(message);
-    }
-}
-
 // Keeps the focus marks and accelerator underlines of a window shown: the window is used from
 // the keyboard as much as with the mouse.
 void ShowKeyboardCues(HWND window) {
     ::SendMessageW(window, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS | UISF_HIDEACCEL),
                    0);
+}
+
+// Sizes window so that its client area is width × height pixels of the screen.
+void SetClientPixels(HWND window, int width, int height) {
+    RECT frame{0, 0, width, height};
+    ::AdjustWindowRectEx(&frame, static_cast<DWORD>(::GetWindowLongW(window, GWL_STYLE)), FALSE,
+                         static_cast<DWORD>(::GetWindowLongW(window, GWL_EXSTYLE)));
+    ::SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void PlaceOnScreen(FormPeer& peer) {
@@ -331,21 +198,12 @@ void RegisterFormClass() {
     (void)registered;
 }
 
-// Decodes an XPM picture (one character a pixel, colours as #RRGGBB or None) into an icon of
-// the given size, scaled by whole pixels.
+// The program's icon at size × size pixels, from its XPM picture; its mask marks the transparent
+// pixels, for whoever draws the icon without its alpha.
 HICON IconFromXpm(const char* const* xpm, int size) {
-    int width = 0, height = 0, colours = 0, perPixel = 0;
-    if (!xpm || std::sscanf(xpm[0], "%d %d %d %d", &width, &height, &colours, &perPixel) != 4 ||
-        width <= 0 || height <= 0 || colours <= 0 || perPixel != 1) {
+    const XpmImage image = DecodeXpm(xpm, size);
+    if (image.size == 0) {
         return nullptr;
-    }
-    std::map<char, DWORD> palette;  // 0xAARRGGBB; transparent when alpha is 0
-    for (int i = 0; i < colours; ++i) {
-        const char* entry = xpm[1 + i];
-        const char key = entry[0];
-        const char* hash = std::strchr(entry, '#');
-        unsigned value = 0;
-        palette[key] = hash && std::sscanf(hash + 1, "%6x", &value) == 1 ? 0xFF000000u | value : 0;
     }
     BITMAPV5HEADER header{};
     header.bV5Size = sizeof header;
@@ -366,21 +224,13 @@ HICON IconFromXpm(const char* const* xpm, int size) {
     if (!colour) {
         return nullptr;
     }
-    auto* pixels = static_cast<DWORD*>(bits);
-    for (int y = 0; y < size; ++y) {
-        const char* row = xpm[1 + colours + y * height / size];
-        for (int x = 0; x < size; ++x) {
-            const auto found = palette.find(row[x * width / size]);
-            pixels[y * size + x] = found == palette.end() ? 0 : found->second;
-        }
-    }
-    // The mask marks the transparent pixels, for whoever draws the icon without its alpha: one
-    // bit a pixel, each row padded to 16 bits.
+    std::memcpy(bits, image.pixels.data(), image.pixels.size() * sizeof image.pixels.front());
+    // One bit a pixel, each row padded to 16 bits.
     const int maskStride = (size + 15) / 16 * 2;
     std::vector<BYTE> maskBits(static_cast<std::size_t>(maskStride * size), 0);
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
-            if ((pixels[y * size + x] >> 24) == 0) {
+            if ((image.pixels[static_cast<std::size_t>(y * size + x)] >> 24) == 0) {
                 maskBits[static_cast<std::size_t>(y * maskStride + x / 8)] |=
                     static_cast<BYTE>(0x80 >> (x % 8));
             }
@@ -406,18 +256,6 @@ void SetWindowIcons(HWND window) {
 }  // namespace
 
 const wchar_t* const FormClassName = L"MitsuketarouForm";
-
-bool ProcessMessages() {
-    MSG message{};
-    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) {
-            return false;
-        }
-        Deliver(message);
-    }
-    Idle();
-    return true;
-}
 
 // The screen's cursor.
 
@@ -536,11 +374,7 @@ void TForm::SetCaption(const std::string& caption) {
 }
 
 void TForm::SetClientSize(int width, int height) {
-    RECT frame{0, 0, width, height};
-    ::AdjustWindowRectEx(&frame, static_cast<DWORD>(::GetWindowLongW(m_peer->window, GWL_STYLE)),
-                         FALSE, static_cast<DWORD>(::GetWindowLongW(m_peer->window, GWL_EXSTYLE)));
-    ::SetWindowPos(m_peer->window, nullptr, 0, 0, frame.right - frame.left,
-                   frame.bottom - frame.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetClientPixels(m_peer->window, Scaled(width), Scaled(height));
 }
 
 void TForm::SetBorderStyle(TFormBorderStyle) {
@@ -552,7 +386,7 @@ void TForm::SetBorderStyle(TFormBorderStyle) {
     style &= ~WS_THICKFRAME;
     style |= WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
     ::SetWindowLongW(m_peer->window, GWL_STYLE, style);
-    SetClientSize(client.right, client.bottom);
+    SetClientPixels(m_peer->window, client.right, client.bottom);
 }
 
 void TForm::SetPosition(TPosition position) {
@@ -607,9 +441,21 @@ HWND TForm::Handle() const {
 // What every control shares.
 
 ControlPeer::~ControlPeer() {
+    // The control is going (its peer goes last): its form no longer remembers it as the one
+    // with the focus.
+    if (TForm* form = control->Parent(); form && form->Peer().activeControl == control) {
+        form->Peer().activeControl = nullptr;
+    }
     if (window && ::IsWindow(window)) {
         ::DestroyWindow(window);
     }
+}
+
+std::wstring WindowText(HWND window) {
+    std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        ::GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return text;
 }
 
 TControl* ControlOfWindow(HWND window) {
@@ -651,7 +497,7 @@ HFONT FontFor(const TFont& font) {
     }
     LOGFONTW wanted{};
     // A negative height asks for the character height, as the window's sizes are given.
-    wanted.lfHeight = -font.pixelHeight;
+    wanted.lfHeight = -Scaled(font.pixelHeight);
     wanted.lfWeight = FW_NORMAL;
     wanted.lfCharSet = ShiftJisCharset;
     wanted.lfQuality = DEFAULT_QUALITY;

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/Dpi.h"
 #include "platform/win32/Peers.h"
-#include "platform/win32/WideText.h"
+#include "text/WideText.h"
 
 // The grid as a virtual report list view: the rows stay in the grid's own store and the list
 // view asks for them only as it shows them, so 28,944 rows (or millions) appear at once. It is
@@ -56,7 +57,7 @@ void SyncColumns(TStringGrid* grid) {
     while (shown < grid->ColCount()) {
         LVCOLUMNW column{};
         column.mask = LVCF_WIDTH;
-        column.cx = 64 + GridLineWidth;
+        column.cx = Scaled(64) + GridLineWidth;
         ListView_InsertColumn(list, shown, &column);
         ++shown;
     }
@@ -98,7 +99,8 @@ void DrawRow(TStringGrid* grid, const DRAWITEMSTRUCT& item) {
         const int width = ListView_GetColumnWidth(list, col);
         const RECT cell{left, area.top, left + width - GridLineWidth, area.bottom - GridLineWidth};
         const std::wstring text = WideFromCp932(grid->CellView(col, row));
-        RECT textArea{cell.left + TextInset, cell.top + TextInset, cell.right, cell.bottom};
+        RECT textArea{cell.left + Scaled(TextInset), cell.top + Scaled(TextInset), cell.right,
+                      cell.bottom};
         ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &textArea,
                     DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
         if (peer.lines) {
@@ -187,8 +189,7 @@ void ShowContextMenu(TStringGrid* grid, LPARAM at) {
 
 }  // namespace
 
-TStringGrid::TStringGrid(TForm* parent)
-    : TControl(parent, std::make_unique<GridPeer>(this)), m_rows(5) {
+TStringGrid::TStringGrid(TForm* parent) : TControl(parent, MakePeer<GridPeer>(this)), m_rows(5) {
     // No column headers (the window's labels are the headings), rows drawn by the grid, the
     // texts asked for only as rows are shown; the selection stays shown without the focus.
     const HWND list =
@@ -252,22 +253,22 @@ void TStringGrid::SetColumnTitles(std::vector<std::string> titles) {
 }
 
 void TStringGrid::SetDefaultRowHeight(int height) {
-    PeerOfGrid(this).rowHeight = height + GridLineWidth;
+    PeerOfGrid(this).rowHeight = Scaled(height) + GridLineWidth;
     RemeasureRows(WindowOf(this));
 }
 
 int TStringGrid::DefaultRowHeight() const {
-    return PeerOfGrid(this).rowHeight - GridLineWidth;
+    return Unscaled(PeerOfGrid(this).rowHeight - GridLineWidth);
 }
 
 void TStringGrid::SetColWidths(int col, int width) {
     if (col >= 0 && col < ColCount()) {
-        ListView_SetColumnWidth(WindowOf(this), col, width + GridLineWidth);
+        ListView_SetColumnWidth(WindowOf(this), col, Scaled(width) + GridLineWidth);
     }
 }
 
 int TStringGrid::ColWidths(int col) const {
-    return ListView_GetColumnWidth(WindowOf(this), col) - GridLineWidth;
+    return Unscaled(ListView_GetColumnWidth(WindowOf(this), col) - GridLineWidth);
 }
 
 void TStringGrid::SetOptions(int options) {

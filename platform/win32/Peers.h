@@ -4,6 +4,7 @@
 // real window of the system. Only the backend and its tests see this.
 
 #include <string>
+#include <vector>
 
 #include "platform/Controls.h"
 #include "platform/Forms.h"
@@ -79,6 +80,15 @@ inline ControlPeer& PeerOf(const TControl* control) {
     return control->Peer();
 }
 
+/// The peer of a control as the kind of peer it is.
+template <class Peer>
+Peer& As(const TControl* control) {
+    return static_cast<Peer&>(PeerOf(control));
+}
+
+/// The text of a window (wide).
+std::wstring WindowText(HWND window);
+
 /// The window of a control.
 inline HWND WindowOf(const TControl* control) {
     return control->Peer().window;
@@ -103,6 +113,12 @@ void FocusWindow(HWND window, bool fromKeyboard);
 
 /// The tooltip window of a form, which shows its controls' hints; made when first needed.
 HWND TooltipOf(TForm* form);
+
+/// Every form that exists, in the order they were made.
+std::vector<TForm*>& AllForms();
+
+/// Runs the message loop until a WM_QUIT comes.
+void RunLoop();
 
 /// Handles every message queued, as the message loop does, and then what the loop does once the
 /// queue is empty; false when a WM_QUIT came (it is used up).

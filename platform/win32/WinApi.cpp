@@ -3,17 +3,14 @@
 
 #include "platform/WinApi.h"
 
-#include <filesystem>
 #include <string_view>
-#include <system_error>
 
+#include "platform/Backend.h"
 #include "platform/Seams.h"
-#include "platform/win32/WideText.h"
-#include "search/FileTime.h"
+#include "text/WideText.h"
 
 // The layer's Windows names on Windows: the focus move is a real posted WM_NEXTDLGCTL, the credit
-// link a real ShellExecuteW, the file's age its real last-write time. Paths are UTF-8 here, as
-// the directory search gives them.
+// link a real ShellExecuteW. Paths are UTF-8 here, as the directory search gives them.
 
 namespace {
 
@@ -45,37 +42,7 @@ HINSTANCE ShellExecuteA(HWND owner, const char* operation, const char* file, con
                            showCommand);
 }
 
-int FileAge(const std::string& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!::GetFileAttributesExW(WideFromUtf8(path).c_str(), GetFileExInfoStandard, &data) ||
-        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        return -1;
-    }
-    FILETIME local{};
-    SYSTEMTIME when{};
-    if (!::FileTimeToLocalFileTime(&data.ftLastWriteTime, &local) ||
-        !::FileTimeToSystemTime(&local, &when)) {
-        return -1;
-    }
-    return PackDateTime(
-        {when.wYear, when.wMonth, when.wDay, when.wHour, when.wMinute, when.wSecond});
-}
-
-LocalFile LocalFileAt(const std::string& path) {
-    // Paths are UTF-8 here; the shell is handed the path itself, which it opens with the program
-    // that shows pages.
-    namespace fs = std::filesystem;
-    const fs::path given(std::u8string(path.begin(), path.end()));
-    std::error_code error;
-    const bool isFile = fs::is_regular_file(given, error);
-    fs::path plain = isFile ? fs::canonical(given, error) : fs::path();
-    if (!isFile || error) {
-        plain = fs::absolute(given, error).lexically_normal();
-        if (error) {
-            plain = given.lexically_normal();
-        }
-    }
-    const std::u8string utf8 = plain.u8string();
-    std::string shown(utf8.begin(), utf8.end());
-    return {shown, shown, isFile};
+std::string ShellAddressOfFile(const std::string& path) {
+    // The shell opens the path itself with the program that shows pages.
+    return path;
 }

@@ -1,7 +1,7 @@
 """Reads the running window over AT-SPI, as a screen reader does, while typing into it with
 xdotool: the window's role and name, the names of its controls and of the grid's columns, the
-count announced after each search, and the grid's rows against what the command-line search
-prints for the same conditions. Closes the window at the end."""
+count announced after each search, text set into the name boxes, and the grid's rows against what
+the command-line search prints for the same conditions. Closes the window at the end."""
 
 import argparse
 import subprocess
@@ -171,6 +171,13 @@ def check_search(window, tool, data, conditions):
     return len(expected)
 
 
+def enter_walk(window, steps):
+    """Presses Enter once for each (control, name) step, the focus going to that control."""
+    for box, name in steps:
+        xdotool("key", "Return")
+        window.focus(box, name)
+
+
 def read_file(path):
     try:
         with open(path, encoding="utf-8") as file:
@@ -194,10 +201,8 @@ def run(args):
     bank = ["--bank-code", "0001"]
     count = len(tool_rows(args.tool, args.data, bank))
     xdotool("type", "--delay", "30", "0001")
-    for box, name in ((edit2, "bank name"), (edit3, "branch code"), (edit4, "branch name"),
-                      (search, "the search button")):
-        xdotool("key", "Return")
-        window.focus(box, name)
+    enter_walk(window, ((edit2, "bank name"), (edit3, "branch code"), (edit4, "branch name"),
+                        (search, "the search button")))
     window.search_announces(count, lambda: xdotool("key", "Return"))
     check_search(window, args.tool, args.data, bank)
     window.focus(clear, "the clear button")
@@ -217,25 +222,34 @@ def run(args):
     # A branch code only: another count.
     branch = ["--branch-code", "001"]
     count = len(tool_rows(args.tool, args.data, branch))
-    for box, name in ((edit2, "bank name"), (edit3, "branch code")):
-        xdotool("key", "Return")
-        window.focus(box, name)
+    enter_walk(window, ((edit2, "bank name"), (edit3, "branch code")))
     xdotool("type", "--delay", "30", "001")
-    for box, name in ((edit4, "branch name"), (search, "the search button")):
-        xdotool("key", "Return")
-        window.focus(box, name)
+    enter_walk(window, ((edit4, "branch name"), (search, "the search button")))
     window.search_announces(count, lambda: xdotool("key", "Return"))
     check_search(window, args.tool, args.data, branch)
+
+    # Text set over AT-SPI into the name boxes (as a screen reader's or a voice input's
+    # set-text-contents does) is taken as a paste is, and searched.
+    window.focus(clear, "the clear button")
+    window.search_announces(0, lambda: xdotool("key", "Return"))
+    window.focus(edit1, "the bank-code box")
+    named = ["--bank-name", "みずほ", "--branch-name", "ほんてん"]
+    count = len(tool_rows(args.tool, args.data, named))
+    for box, text, shown in ((edit2, "みずほ", "ﾐｽﾞﾎ"), (edit4, "ほんてん", "ﾎﾝﾃﾝ")):
+        check(Atspi.EditableText.set_text_contents(box, text), f"setting {text} was refused")
+        wait_for(f"the box to show {shown}", lambda box=box, shown=shown: box.get_text(0, -1) == shown)
+    enter_walk(window, ((edit2, "bank name"), (edit3, "branch code"), (edit4, "branch name"),
+                        (search, "the search button")))
+    window.search_announces(count, lambda: xdotool("key", "Return"))
+    check_search(window, args.tool, args.data, named)
 
     # A code that is gone finds no row; the note under the grid says where it went, read only.
     window.focus(clear, "the clear button")
     window.search_announces(0, lambda: xdotool("key", "Return"))
     window.focus(edit1, "the bank-code box")
     xdotool("type", "--delay", "30", "0141")
-    for box, name in ((edit2, "bank name"), (edit3, "branch code"), (edit4, "branch name"),
-                      (search, "the search button")):
-        xdotool("key", "Return")
-        window.focus(box, name)
+    enter_walk(window, ((edit2, "bank name"), (edit3, "branch code"), (edit4, "branch name"),
+                        (search, "the search button")))
     window.search_announces(0, lambda: xdotool("key", "Return"))
     said = "2020-04 までの北越銀行。第四北越銀行 0140 へ"
     wait_for("the note", lambda: note.get_state_set().contains(Atspi.StateType.SHOWING))

@@ -83,6 +83,9 @@ private slots:
     void labelGrowsOnlyWhenItsCaptionDoesNotFit_data();
     void labelGrowsOnlyWhenItsCaptionDoesNotFit();
     void autoSizeLabelFollowsItsCaption();
+    void labelInARoomDrawsAWideCaptionSmaller_data();
+    void labelInARoomDrawsAWideCaptionSmaller();
+    void labelAtTheFormsBottomMovesUp();
     void formStartsCentredOnTheScreen_data();
     void formStartsCentredOnTheScreen();
     void gridCellsLieUnderTheHeadingEdges_data();
@@ -993,6 +996,54 @@ void PlatformTest::labelGrowsOnlyWhenItsCaptionDoesNotFit() {
     QCOMPARE(Native(label)->geometry(), design);
 }
 
+void PlatformTest::labelInARoomDrawsAWideCaptionSmaller_data() {
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("roomLeft");
+    QTest::addColumn<bool>("smaller");
+    QTest::newRow("fits its own bounds") << QStringLiteral("0 件") << 83 << false;
+    QTest::newRow("grows within the room") << QStringLiteral("28944 件") << 83 << false;
+    QTest::newRow("too wide for the room") << QStringLiteral("9999999 件") << 83 << true;
+    QTest::newRow("a wide room takes it whole") << QStringLiteral("9999999 件") << 0 << false;
+}
+
+// The count label as the window places it: right-justified, its right edge at 139, its room from
+// 83 to 140, the 11-pixel window font.
+void PlatformTest::labelInARoomDrawsAWideCaptionSmaller() {
+    QFETCH(QString, caption);
+    QFETCH(int, roomLeft);
+    QFETCH(bool, smaller);
+    TForm parent;
+    auto* label = new TLabel(&parent);
+    label->SetBounds(92, 18, 48, 12);
+    label->SetAlignment(taRightJustify);
+    label->SetFont(MakeFont(Sjis("ＭＳ Ｐゴシック"), 11, SHIFTJIS_CHARSET), clNavy);
+    label->SetRoom(roomLeft, 140);
+    label->SetCaption(ToCp932(caption));
+    const QLabel* widget = Native(label);
+    QCOMPARE(widget->font().pixelSize() < 11, smaller);
+    QVERIFY(widget->font().pixelSize() >= TLabel::MinRoomFontPixels);
+    QVERIFY(widget->fontMetrics().horizontalAdvance(caption) <= widget->width());
+    QVERIFY(widget->geometry().left() >= roomLeft);
+    QCOMPARE(widget->geometry().right(), 139);
+    // A caption that fits again is drawn in the label's own font.
+    label->SetCaption(Sjis("0 件"));
+    QCOMPARE(Native(label)->font().pixelSize(), 11);
+}
+
+// A label as tall as its font's line that would pass the bottom of its form stands higher.
+void PlatformTest::labelAtTheFormsBottomMovesUp() {
+    TForm parent;
+    parent.SetClientSize(331, 404);
+    auto* label = new TLabel(&parent);
+    label->SetFont(MakeFont(Sjis("ＭＳ Ｐゴシック"), 12, SHIFTJIS_CHARSET), clGray);
+    label->SetBounds(88, 392, 159, 12);
+    label->SetCaption(Sjis("(C) ミツケタロウ開発チーム"));
+    const QLabel* widget = Native(label);
+    QVERIFY(widget->height() >= widget->fontMetrics().height());
+    QCOMPARE(widget->geometry().bottom(), 403);
+    QCOMPARE(widget->geometry().left(), 88);
+}
+
 void PlatformTest::autoSizeLabelFollowsItsCaption() {
     TForm parent;
     auto* label = new TLabel(&parent);
@@ -1003,8 +1054,10 @@ void PlatformTest::autoSizeLabelFollowsItsCaption() {
     for (const QString& caption :
          {QStringLiteral("銀行名"), QStringLiteral("銀行名称"), QStringLiteral("名")}) {
         label->SetCaption(ToCp932(caption));
+        // As tall as its font's line, so no descender is cut.
+        const QFontMetrics metrics = Native(label)->fontMetrics();
         QCOMPARE(Native(label)->geometry(),
-                 QRect(86, 56, Native(label)->fontMetrics().horizontalAdvance(caption), 12));
+                 QRect(86, 56, metrics.horizontalAdvance(caption), std::max(12, metrics.height())));
     }
 }
 

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -17,14 +20,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/Colors.h"
 #include "platform/Dialogs.h"
 #include "platform/Seams.h"
 #include "platform/WinApi.h"
+#include "platform/win32/Dpi.h"
 #include "platform/win32/Peers.h"
-#include "platform/win32/WideText.h"
 #include "search/FileTime.h"
 #include "tests/common/TempDir.h"
 #include "text/Cp932.h"
+#include "text/WideText.h"
 #include "window/Main.h"
 #include "window/MitsuketarouIcon.xpm"
 #include "window/Texts.h"
@@ -268,30 +273,61 @@ std::wstring ClipboardText() {
     return text;
 }
 
-TEST_F(Win32Window, PastesTakeTheirFirstLine) {
+// Text from outside the box goes in by the box's rules: a paste takes its first line, and text
+// another program sets with WM_SETTEXT (as UI Automation sets a value) replaces the whole text
+// as a paste of it would, pending letters and all; never a character CP932 cannot hold.
+TEST_F(Win32Window, TextFromOutsideGoesInByTheBoxRules) {
+    enum class Way { Paste, SetText };
     struct Case {
         const char* name;
+        Way way;
         TEdit* TMainForm::*edit;
-        std::wstring clipboard;
-        const char* text;
+        std::wstring text;
+        const char* shown;
         int beeps;
     };
     const Case cases[] = {
-        {"trimmed, kana made half-width", &TMainForm::Edit2, L"  ミズホ\t", "ﾐｽﾞﾎ", 0},
-        {"a second line is left out, with a beep", &TMainForm::Edit4, L"ﾎﾝﾃﾝ\r\nｼﾃﾝ", "ﾎﾝﾃﾝ", 1},
-        {"a code as its digits", &TMainForm::Edit3, L" ００１ ", "001", 0},
+        {"pasted: trimmed, kana made half-width", Way::Paste, &TMainForm::Edit2, L"  ミズホ\t",
+         "ﾐｽﾞﾎ", 0},
+        {"pasted: a second line is left out, with a beep", Way::Paste, &TMainForm::Edit4,
+         L"ﾎﾝﾃﾝ\r\nｼﾃﾝ", "ﾎﾝﾃﾝ", 1},
+        {"pasted: a code as its digits", Way::Paste, &TMainForm::Edit3, L" ００１ ", "001", 0},
+        {"set: hiragana in the bank-name box", Way::SetText, &TMainForm::Edit2, L"みずほ", "ﾐｽﾞﾎ",
+         0},
+        {"set: romaji in the branch-name box", Way::SetText, &TMainForm::Edit4, L"honten", "ﾎﾝﾃﾝ",
+         0},
+        {"set: an emoji left out with a beep", Way::SetText, &TMainForm::Edit4, L"ﾎﾝ😀ﾃﾝ", "ﾎﾝﾃﾝ",
+         1},
+        {"set: full-width digits in the bank-code box", Way::SetText, &TMainForm::Edit1,
+         L"０００５", "0005", 0},
+        {"set: a code box keeps no emoji either", Way::SetText, &TMainForm::Edit3, L"0😀01", "001",
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TEdit* edit = m_form->*c.edit;
-        edit->SetText({});
-        Focus(edit);
-        PutOnClipboard(c.clipboard);
+        if (c.way == Way::Paste) {
+            edit->SetText({});
+            Focus(edit);
+            PutOnClipboard(c.text);
+        } else {
+            edit->SetText(Sjis("ｼﾃﾝ"));
+            Focus(edit);
+            Type(L"ka");  // a pending letter too: the set text replaces it
+        }
         const int beeps = m_beeps;
-        ::SendMessageW(WindowOf(edit), WM_PASTE, 0, 0);
-        EXPECT_EQ(edit->Text(), Sjis(c.text));
+        if (c.way == Way::Paste) {
+            ::SendMessageW(WindowOf(edit), WM_PASTE, 0, 0);
+        } else {
+            EXPECT_TRUE(::SendMessageW(WindowOf(edit), WM_SETTEXT, 0,
+                                       reinterpret_cast<LPARAM>(c.text.c_str())));
+        }
+        EXPECT_EQ(edit->Text(), Sjis(c.shown));
         EXPECT_EQ(m_beeps - beeps, c.beeps);
     }
+    // The program's own text goes in as it is.
+    m_form->Edit2->SetText(Sjis("ﾐｽﾞﾎ"));
+    EXPECT_EQ(m_form->Edit2->Text(), Sjis("ﾐｽﾞﾎ"));
 }
 
 TEST_F(Win32Window, GridRowsSelectionAndCopy) {
@@ -404,6 +440,242 @@ TEST_F(Win32Window, BoxesGoThroughTheirSeam) {
     EXPECT_EQ(m_dialogs[1].kind, ShownDialog::Kind::Information);
     EXPECT_EQ(m_dialogs[1].caption, "情報");
     EXPECT_EQ(m_dialogs[1].text, "このデータは実際には使用できませんのでご注意ください。");
+}
+
+// The client area of a window as it is on the screen, one 0x00RRGGBB value a pixel, top row
+// first; written as a BMP file into MITSUKETAROU_LOOK_SHOTS (when set) under name.
+struct Shot {
+    int width = 0;
+    int height = 0;
+    std::vector<DWORD> pixels;
+    RgbColor At(int x, int y) const {
+        const DWORD p = pixels[static_cast<std::size_t>(y * width + x)];
+        return {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF),
+                static_cast<int>(p & 0xFF)};
+    }
+};
+
+Shot TakeShot(HWND window, const char* name) {
+    ::RedrawWindow(window, nullptr, nullptr,
+                   RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    RECT client{};
+    ::GetClientRect(window, &client);
+    Shot shot;
+    shot.width = client.right;
+    shot.height = client.bottom;
+    shot.pixels.resize(static_cast<std::size_t>(shot.width * shot.height));
+    // From the screen, where the window stands: what the user sees.
+    POINT origin{0, 0};
+    ::ClientToScreen(window, &origin);
+    const HDC dc = ::GetDC(nullptr);
+    const HDC memory = ::CreateCompatibleDC(dc);
+    const HBITMAP bitmap = ::CreateCompatibleBitmap(dc, shot.width, shot.height);
+    const HGDIOBJ old = ::SelectObject(memory, bitmap);
+    ::BitBlt(memory, 0, 0, shot.width, shot.height, dc, origin.x, origin.y, SRCCOPY);
+    ::SelectObject(memory, old);
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = shot.width;
+    format.bmiHeader.biHeight = -shot.height;
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    ::GetDIBits(memory, bitmap, 0, static_cast<UINT>(shot.height), shot.pixels.data(), &format,
+                DIB_RGB_COLORS);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(memory);
+    ::ReleaseDC(nullptr, dc);
+    if (const char* folder = std::getenv("MITSUKETAROU_LOOK_SHOTS")) {
+        const std::string path = std::string(folder) + "/" + name + ".bmp";
+        if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
+            const DWORD bits = static_cast<DWORD>(shot.pixels.size() * 4);
+            BITMAPFILEHEADER header{0x4D42, 0, 0, 0,
+                                    sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)};
+            header.bfSize = header.bfOffBits + bits;
+            std::fwrite(&header, sizeof header, 1, file);
+            std::fwrite(&format.bmiHeader, sizeof format.bmiHeader, 1, file);
+            std::fwrite(shot.pixels.data(), 1, bits, file);
+            std::fclose(file);
+        }
+    }
+    return shot;
+}
+
+// The place of a control's window in its form's client area.
+RECT PlaceOf(const TControl* control) {
+    RECT place{};
+    ::GetWindowRect(WindowOf(control), &place);
+    ::MapWindowPoints(nullptr, ::GetParent(WindowOf(control)), reinterpret_cast<POINT*>(&place), 2);
+    return place;
+}
+
+// The pixel in place furthest from background, as a contrast ratio; and the columns with ink.
+double DrawnContrast(const Shot& shot, const RECT& place, RgbColor background, int* firstInk,
+                     int* lastInk) {
+    double best = 1.0;
+    *firstInk = place.right;
+    *lastInk = place.left - 1;
+    for (int y = std::max(0L, place.top); y < std::min<long>(shot.height, place.bottom); ++y) {
+        for (int x = std::max(0L, place.left); x < std::min<long>(shot.width, place.right); ++x) {
+            const double contrast = ContrastRatio(shot.At(x, y), background);
+            best = std::max(best, contrast);
+            if (contrast > 1.5) {
+                *firstInk = std::min(*firstInk, x);
+                *lastInk = std::max(*lastInk, x);
+            }
+        }
+    }
+    return best;
+}
+
+// The captions and the credit line on the desktop's button face, light or dark (a high-contrast
+// theme): read at 4.5:1 at least on the screen's pixels, the design's navy and gray kept where
+// they read; no label cut at the window's bottom; the count whole, between 検索条件入力 and the
+// search button.
+TEST_F(Win32Window, CaptionsReadAndFitOnTheButtonFace) {
+    struct Case {
+        const char* name;
+        COLORREF face;
+        const char* count;
+    };
+    const Case cases[] = {
+        {"light", RGB(0xF0, 0xF0, 0xF0), "28944 件"},
+        {"dark", RGB(0x35, 0x35, 0x35), "9999999 件"},
+        {"black", RGB(0x00, 0x00, 0x00), "0 件"},
+    };
+    const int element = COLOR_BTNFACE;
+    const COLORREF original = ::GetSysColor(element);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::SetSysColors(1, &element, &c.face);
+        auto* form = new TMainForm();
+        form->Label8->SetCaption(Sjis(c.count));
+        form->Label6->SetVisible(true);
+        form->Label8->SetVisible(true);
+        form->Show();
+        ::SetForegroundWindow(form->Handle());
+        Settle();
+        ::UpdateWindow(form->Handle());
+        Settle();
+        const Shot shot = TakeShot(form->Handle(), c.name);
+        const RgbColor face{GetRValue(c.face), GetGValue(c.face), GetBValue(c.face)};
+        struct Caption {
+            const char* name;
+            TLabel* label;
+            RgbColor design;
+        };
+        const Caption captions[] = {
+            {"検索条件入力", form->Label1, {0x00, 0x00, 0x80}},
+            {"検索結果", form->Label6, {0x00, 0x00, 0x80}},
+            {"the count", form->Label8, {0x00, 0x00, 0x80}},
+            {"the credit line", form->Label7, {0x80, 0x80, 0x80}},
+        };
+        RECT client{};
+        ::GetClientRect(form->Handle(), &client);
+        for (const Caption& caption : captions) {
+            SCOPED_TRACE(caption.name);
+            const RECT place = PlaceOf(caption.label);
+            const COLORREF set = PeerOf(caption.label).textColor;
+            const RgbColor text{GetRValue(set), GetGValue(set), GetBValue(set)};
+            int firstInk = 0, lastInk = 0;
+            const double drawn = DrawnContrast(shot, place, face, &firstInk, &lastInk);
+            std::printf("%s %s: #%02x%02x%02x, %.2f:1 as set, %.2f:1 drawn\n", c.name, caption.name,
+                        text.red, text.green, text.blue, ContrastRatio(text, face), drawn);
+            EXPECT_GE(ContrastRatio(text, face), LeastTextContrast);
+            EXPECT_GE(drawn, LeastTextContrast);
+            if (ContrastRatio(caption.design, face) >= LeastTextContrast) {
+                EXPECT_EQ(text, caption.design);
+            }
+            // The same hue: blue stays blue (no red or green above it), gray stays gray.
+            if (caption.design.blue > caption.design.red) {
+                EXPECT_GT(text.blue, std::max(text.red, text.green));
+            } else {
+                EXPECT_TRUE(text.red == text.green && text.green == text.blue);
+            }
+            EXPECT_GE(place.top, 0);
+            EXPECT_LE(place.bottom, client.bottom) << "cut at the window's bottom";
+            if (caption.label == form->Label8 && place.right - place.left > Scaled(48)) {
+                // A count grown to its width stands on one line: ink from end to end.
+                EXPECT_LE(firstInk, place.left + 2);
+                EXPECT_GE(lastInk, place.right - 3);
+            }
+        }
+        const RECT count = PlaceOf(form->Label8);
+        const RECT conditions = PlaceOf(form->Label1);
+        const RECT search = PlaceOf(form->BitBtn2);
+        EXPECT_GT(count.left, conditions.right) << "touching 検索条件入力";
+        EXPECT_LT(count.right, search.left) << "touching the search button";
+        delete form;
+    }
+    ::SetSysColors(1, &element, &original);
+}
+
+// The window scales by the system's DPI, as it declares itself DPI-aware: its client area, every
+// control's place and the fonts by dpi / 96 (1.5 at 144 dpi); the grid's four columns stay
+// within its client area beside the vertical scroll bar, so no horizontal scroll bar appears
+// and the end of 支店名 stays in sight. Runs at 96 dpi and, as its own test, at 144 dpi.
+TEST_F(Win32Window, LayoutScalesWithTheDpi) {
+    const HDC screen = ::GetDC(nullptr);
+    const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+    ::ReleaseDC(nullptr, screen);
+    std::printf("%d dpi\n", dpi);
+    const auto scaled = [dpi](int design) { return ::MulDiv(design, dpi, 96); };
+    RECT client{};
+    ::GetClientRect(m_form->Handle(), &client);
+    EXPECT_EQ(client.right, scaled(331));
+    EXPECT_EQ(client.bottom, scaled(404));
+    struct Place {
+        const char* name;
+        TControl* control;
+        int left, top, width, height;
+    };
+    const Place places[] = {
+        {"Edit1", m_form->Edit1, 10, 32, 41, 20},
+        {"Edit2", m_form->Edit2, 50, 32, 106, 20},
+        {"Edit3", m_form->Edit3, 155, 32, 42, 20},
+        {"Edit4", m_form->Edit4, 196, 32, 105, 20},
+        {"BitBtn2", m_form->BitBtn2, 142, 2, 62, 28},
+        {"BitBtn3", m_form->BitBtn3, 204, 2, 62, 28},
+        {"BitBtn1", m_form->BitBtn1, 266, 2, 62, 28},
+        {"Shape1", m_form->Shape1, 10, 54, 290, 16},
+        {"StringGrid1", m_form->StringGrid1, 9, 72, 311, 317},
+    };
+    for (const Place& place : places) {
+        SCOPED_TRACE(place.name);
+        const RECT at = PlaceOf(place.control);
+        EXPECT_EQ(at.left, scaled(place.left));
+        EXPECT_EQ(at.top, scaled(place.top));
+        EXPECT_EQ(at.right, scaled(place.left + place.width));
+        EXPECT_EQ(at.bottom, scaled(place.top + place.height));
+    }
+    LOGFONTW font{};
+    const auto editFont =
+        reinterpret_cast<HFONT>(::SendMessageW(WindowOf(m_form->Edit1), WM_GETFONT, 0, 0));
+    ::GetObjectW(editFont, sizeof font, &font);
+    EXPECT_EQ(-font.lfHeight, scaled(12));
+    // The grid as the program sets it, full of rows: its columns fit beside the scroll bar.
+    TStringGrid* grid = m_form->StringGrid1;
+    EXPECT_EQ(grid->ColWidths(1), 103);
+    EXPECT_EQ(grid->DefaultRowHeight(), 20);
+    const std::string bank = Sjis("ﾐｽﾞﾎ"), branch = Sjis("ﾄｳｷﾖｳｴｷﾏｴｼﾕﾂﾁﾖｳｼﾖ");
+    for (int row = 0; row < 200; ++row) {
+        grid->SetRowCells(row, {"0001", bank, std::to_string(100 + row), branch});
+    }
+    grid->SetRowCount(200);
+    Settle();
+    const HWND list = WindowOf(grid);
+    RECT inside{};
+    ::GetClientRect(list, &inside);
+    int columns = 0;
+    for (int col = 0; col < 4; ++col) {
+        columns += ListView_GetColumnWidth(list, col);
+    }
+    EXPECT_LE(columns, inside.right) << "the last column goes under the scroll bar";
+    SCROLLBARINFO bar{};
+    bar.cbSize = sizeof bar;
+    ASSERT_TRUE(::GetScrollBarInfo(list, OBJID_VSCROLL, &bar));
+    EXPECT_FALSE(bar.rgstate[0] & STATE_SYSTEM_INVISIBLE) << "200 rows and no vertical bar";
+    ASSERT_TRUE(::GetScrollBarInfo(list, OBJID_HSCROLL, &bar));
+    EXPECT_TRUE(bar.rgstate[0] & STATE_SYSTEM_INVISIBLE) << "a horizontal scroll bar";
 }
 
 TEST_F(Win32Window, TheIconIsTheProgramsPicture) {

@@ -14,14 +14,9 @@
 #include "search/SearchRun.h"
 #include "tests/common/TempDir.h"
 #include "text/Cp932.h"
-#include "text/Utf16.h"
+#include "text/WideText.h"
 
 namespace {
-
-std::wstring Wide(const std::string& utf8) {
-    const std::u16string utf16 = Utf8ToUtf16(utf8);
-    return std::wstring(utf16.begin(), utf16.end());
-}
 
 std::string OpenFailure(const std::string& path) {
     try {
@@ -36,7 +31,7 @@ std::string OpenFailure(const std::string& path) {
 class Handle {
 public:
     Handle(const std::string& path, DWORD access, DWORD share)
-        : m_handle(::CreateFileW(Wide(path).c_str(), access, share, nullptr, OPEN_EXISTING,
+        : m_handle(::CreateFileW(WideFromUtf8(path).c_str(), access, share, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr)),
           m_error(::GetLastError()) {}
     ~Handle() {
@@ -58,7 +53,7 @@ private:
 TEST(DataFileWin32, OpenFailuresNameWhatWentWrong) {
     TempDir dir;
     dir.Write("plain", "x");
-    ASSERT_TRUE(::CreateDirectoryW(Wide(dir.File("BankData.csv")).c_str(), nullptr));
+    ASSERT_TRUE(::CreateDirectoryW(WideFromUtf8(dir.File("BankData.csv")).c_str(), nullptr));
     struct Case {
         std::string path;
         std::string_view message;
@@ -147,16 +142,16 @@ TEST(DataFileWin32, PathIsBesideTheExecutable) {
     wchar_t exe[32768];
     const DWORD length = ::GetModuleFileNameW(nullptr, exe, 32768);
     ASSERT_GT(length, 0U);
-    std::u16string expected(exe, exe + length);
-    expected = expected.substr(0, expected.find_last_of(u"\\/") + 1) + u"BankData.csv";
-    EXPECT_EQ(DataFilePath(), Utf16ToUtf8(expected));
+    std::wstring expected(exe, exe + length);
+    expected = expected.substr(0, expected.find_last_of(L"\\/") + 1) + L"BankData.csv";
+    EXPECT_EQ(DataFilePath(), Utf8FromWide(expected));
 }
 
 TEST(DataFileWin32, FolderNamedInJapaneseIsSearched) {
     TempDir dir;
     for (const std::string name : {"銀行データ", "ｷﾞﾝｺｳ", "\xF0\x9F\x8F\xA6 支店"}) {
         const std::string folder = dir.File(name);
-        ASSERT_TRUE(::CreateDirectoryW(Wide(folder).c_str(), nullptr)) << name;
+        ASSERT_TRUE(::CreateDirectoryW(WideFromUtf8(folder).c_str(), nullptr)) << name;
         const std::string path = folder + "\\BankData.csv";
         std::ofstream(PathOf(path), std::ios::binary) << Utf8ToCp932("0005,ﾐﾂﾋﾞｼ,001,ﾎﾝﾃﾝ\r\n");
         std::vector<ResultRow> rows;

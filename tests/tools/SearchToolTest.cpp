@@ -17,6 +17,7 @@
 
 #include "search/SampleStamp.h"
 #include "tests/common/RunProgram.h"
+#include "tests/common/SampleTime.h"
 #include "tests/common/Sjis.h"
 #include "tests/common/TempDir.h"
 
@@ -197,13 +198,7 @@ TEST(SearchTool, VersionDescribesTheDirectoryFile) {
     TempDir dir;
     const std::string copy = dir.Write("BankData.csv", Slurp(SHIPPED_DATA));
     // The sample's stamp as 09:00 Japan time (UTC+9, no summer time), as the package carries it.
-    std::tm sample{};
-    sample.tm_year = SampleDataTime.year - 1900;
-    sample.tm_mon = SampleDataTime.month - 1;
-    sample.tm_mday = SampleDataTime.day;
-    sample.tm_hour = SampleDataTime.hour;
-    sample.tm_min = SampleDataTime.minute;
-    sample.tm_sec = SampleDataTime.second;
+    std::tm sample = SampleCalendarTime();
     const std::time_t japanSample = ::timegm(&sample) - 9 * 3600;
     const std::string sampleLine = "  同梱の見本: " + std::string(SampleDataSource) + " (" +
                                    std::string(SampleDataDate) + " のデータ)\n";

@@ -17,16 +17,11 @@
 #include "search/SearchRun.h"
 #include "tests/common/TempDir.h"
 #include "text/Cp932.h"
-#include "text/Utf16.h"
+#include "text/WideText.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::wstring Wide(std::string_view utf8) {
-    const std::u16string utf16 = Utf8ToUtf16(utf8);
-    return std::wstring(utf16.begin(), utf16.end());
-}
 
 // One argument quoted as the C runtime's command-line parser reads it back.
 std::wstring Quoted(const std::wstring& arg) {
@@ -58,7 +53,7 @@ ProgramResult RunTool(const std::string& program, const std::vector<std::string>
     TempDir capture;
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     const auto open = [&](const std::string& path, DWORD access, DWORD disposition) {
-        return ::CreateFileW(Wide(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
+        return ::CreateFileW(WideFromUtf8(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
                              &inherit, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     };
     const HANDLE in = open("NUL", GENERIC_READ, OPEN_EXISTING);
@@ -72,9 +67,9 @@ ProgramResult RunTool(const std::string& program, const std::vector<std::string>
     }
     const HANDLE err = open(capture.File("err"), GENERIC_WRITE, CREATE_ALWAYS);
 
-    std::wstring commandLine = Quoted(Wide(program));
+    std::wstring commandLine = Quoted(WideFromUtf8(program));
     for (const auto& arg : args) {
-        commandLine += L" " + Quoted(Wide(arg));
+        commandLine += L" " + Quoted(WideFromUtf8(arg));
     }
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -84,8 +79,8 @@ ProgramResult RunTool(const std::string& program, const std::vector<std::string>
     startup.hStdError = err;
     PROCESS_INFORMATION process{};
     ProgramResult result;
-    if (::CreateProcessW(Wide(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
-                         nullptr, nullptr, &startup, &process)) {
+    if (::CreateProcessW(WideFromUtf8(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                         0, nullptr, nullptr, &startup, &process)) {
         if (::WaitForSingleObject(process.hProcess, 120000) != WAIT_OBJECT_0) {
             ::TerminateProcess(process.hProcess, 255);
             ::WaitForSingleObject(process.hProcess, INFINITE);
@@ -177,9 +172,9 @@ TEST(SearchToolOnWindows, FileHeldOpenForWritingByAnotherProgram) {
     const std::string data = dir.Write("BankData.csv", Utf8ToCp932("0005,ﾐﾂﾋﾞｼ,001,ﾎﾝﾃﾝ\r\n"));
     {
         // This process is the other program: the tool runs as a process of its own.
-        const HANDLE writer =
-            ::CreateFileW(Wide(data).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE writer = ::CreateFileW(WideFromUtf8(data).c_str(), GENERIC_WRITE,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_NE(writer, INVALID_HANDLE_VALUE);
         const ProgramResult result = RunTool(SEARCH_TOOL, {"--data", data});
         ::CloseHandle(writer);

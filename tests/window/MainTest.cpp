@@ -19,7 +19,9 @@
 #include "platform/WinApi.h"
 #include "platform/qt/QtAccess.h"
 #include "search/DataFile.h"
+#include "search/SampleData.h"
 #include "tests/common/FocusMark.h"
+#include "tests/common/SampleTime.h"
 #include "tests/common/Sjis.h"
 #include "tests/common/WindowData.h"
 #include "window/Texts.h"
@@ -37,14 +39,7 @@ void WriteData(std::string_view utf8) {
 
 // Gives path the sample's stamp as a local time of the zone the test runs in.
 void StampAsSample(const std::filesystem::path& path) {
-    std::tm local{};
-    local.tm_year = SampleDataTime.year - 1900;
-    local.tm_mon = SampleDataTime.month - 1;
-    local.tm_mday = SampleDataTime.day;
-    local.tm_hour = SampleDataTime.hour;
-    local.tm_min = SampleDataTime.minute;
-    local.tm_sec = SampleDataTime.second;
-    local.tm_isdst = -1;
+    std::tm local = SampleCalendarTime();
     const std::time_t when = std::mktime(&local);
     const utimbuf times{when, when};
     QVERIFY(::utime(path.c_str(), &times) == 0);
@@ -661,7 +656,7 @@ void MainTest::shippedSampleBringsTheNoticeWhereItsStampIsLocal() {
     if (zone == QStringLiteral("Asia/Tokyo")) {
         QVERIFY(clockAsJapan);
     }
-    QCOMPARE(FileAge(SHIPPED_SAMPLE) == SampleDataStamp, clockAsJapan);
+    QCOMPARE(IsSampleDataStamp(FileAge(SHIPPED_SAMPLE)), clockAsJapan);
     m_form->Close();
     QCOMPARE(NoticesShown(), clockAsJapan ? 1 : 0);
 }

@@ -28,7 +28,8 @@
 namespace {
 
 // One step of entering a condition: "k:" keys, one event per character; "e:" an input method's
-// preedit; "c:" its commit; "p:" a paste with Ctrl+V.
+// preedit; "c:" its commit; "p:" a paste with Ctrl+V; "a:" the box's whole text set by assistive
+// technology (a screen reader's or a voice input's set-text-contents).
 using Steps = QStringList;
 
 // The four condition options of the tool, in the order of the window's boxes.
@@ -89,6 +90,12 @@ void Enter(QWidget* box, const Steps& steps) {
         } else if (kind == QStringLiteral("p:")) {
             QApplication::clipboard()->setText(text);
             QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        } else if (kind == QStringLiteral("a:")) {
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box);
+            QVERIFY(accessible && accessible->textInterface() &&
+                    accessible->editableTextInterface());
+            accessible->editableTextInterface()->replaceText(
+                0, accessible->textInterface()->characterCount(), text);
         } else {
             QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
         }
@@ -182,6 +189,15 @@ void TypingTest::windowAndToolFindTheSameRows_data() {
     QTest::newRow("0005 committed full-width")
         << 0 << Steps{"e:０００５", "c:０００５"} << "０００５"
         << "0005" << 0 << "0005";
+    QTest::newRow("0005 set by assistive technology") << 0 << Steps{"a:0005"} << "0005"
+                                                      << "0005" << 0 << "0005";
+    QTest::newRow("みずほ set by assistive technology") << 1 << Steps{"a:みずほ"} << "みずほ"
+                                                        << "ﾐｽﾞﾎ" << 0 << "ﾐｽﾞﾎ";
+    QTest::newRow("001 set by assistive technology") << 2 << Steps{"a:001"} << "001"
+                                                     << "001" << 0 << "001";
+    QTest::newRow("shinjuku set by assistive technology over pending letters")
+        << 3 << Steps{"k:shink", "a:shinjuku"} << "shinjuku"
+        << "ｼﾝｼﾞﾕｸ" << 0 << "ｼﾝｼﾞｭｸ";
     QTest::newRow("0005 pasted full-width") << 0 << Steps{"p:０００５"} << "０００５"
                                             << "0005" << 0 << "0005";
     QTest::newRow("001 pasted from a cell") << 2 << Steps{"p:001\r\n"} << "001\r\n"

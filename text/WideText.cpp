@@ -1,4 +1,4 @@
-#include "platform/win32/WideText.h"
+#include "text/WideText.h"
 
 #include "text/Cp932.h"
 #include "text/Utf16.h"
