@@ -26,11 +26,12 @@ target_compile_definitions(window PRIVATE MITSUKETAROU_HOME_PAGE=""
 # The about page and the licences, beside the programs.
 set(MITSUKETAROU_LICENSE "MIT License" CACHE STRING "Licence of the program, named on the about page")
 string(CONCAT MITSUKETAROU_ABOUT_REFRESH "\n"
-    "新しいデータは <code>npm pack zengin-code</code> で得られます (npm とネットワークが必要です)。"
-    "できたファイルの名前を\n"
-    "<code>mitsuketarou-import.exe zengin-code-1.0.0.tgz</code> のように渡して取り込むと、"
-    "プログラムの隣の <code>BankData.csv</code> が新しくなります\n"
-    "(Program Files にインストールしたときは、管理者として開いたコマンド プロンプトで実行します)。")
+    "スタート メニューの「ミツケタロウ」→「データを更新」を選ぶと (または "
+    "<code>mitsuketarou-import.exe --fetch</code>)、npm のレジストリから zengin-code の最新版を\n"
+    "ダウンロードし、レジストリの示す SHA-512 と合うことを確かめてから、プログラムの隣の "
+    "<code>BankData.csv</code> を置き換えます\n"
+    "(npm も管理者の権限も要りません。社内のミラーを使うときは環境変数 "
+    "<code>MITSUKETAROU_REGISTRY</code> にそのアドレスを設定します)。")
 set(MITSUKETAROU_ABOUT_FONT "表示には ＭＳ Ｐゴシックを使っています。")
 configure_file(doc/about.html.in ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/about.html @ONLY)
 if(EXISTS ${PROJECT_SOURCE_DIR}/LICENSE)

@@ -10,7 +10,7 @@
 #            (scripts/build-windows.sh, scripts/test-windows.sh)
 #   package  building and checking the Debian package, and trying it on a fresh root
 #            (scripts/build-deb.sh, tests/debian/ChrootTest.sh)
-#   refresh  fetching new data with npm (scripts/refresh-data.sh)
+#   refresh  fetching new data (scripts/refresh-data.sh)
 set -euo pipefail
 
 run=(
@@ -29,6 +29,8 @@ test=(
     fcitx5 fcitx5-mozc fcitx5-frontend-qt6
     clang-format-14 tzdata
     hyperfine time
+    # The fetch's tests: a stand-in registry, a certificate of its own, a terminal (script).
+    python3 openssl ca-certificates
 )
 windows=(
     # MinGW-w64 and its zlib, GoogleTest's source, the icon made from the XPM, Wine with the X
@@ -39,9 +41,8 @@ windows=(
     wixl msitools zip unzip
 )
 package=(debhelper dpkg-dev fakeroot lintian debootstrap)
-# A node from elsewhere may bring its own npm, which Debian's npm package would conflict with.
-refresh=()
-command -v npm >/dev/null || refresh+=(npm)
+# The importer fetches the data itself (libcurl, in run); the certificates it checks against.
+refresh=(ca-certificates)
 
 [ $# -gt 0 ] || set -- run
 packages=()

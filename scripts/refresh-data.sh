@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Refreshes a BankData.csv with the newest zengin-code data: fetches the package with npm into a
-# temporary folder and runs mitsuketarou-import on it. The importer replaces the file only once the
+# Refreshes a BankData.csv with the newest zengin-code data: mitsuketarou-import --fetch downloads
+# the package from the npm registry and imports it. The importer replaces the file only once the
 # new one is complete and checked, so a failed download or import leaves the old file as it was.
 #
 # Usage: refresh-data.sh [FOLDER | FILE.csv]
@@ -9,7 +9,7 @@
 #             BankData.csv is a link (the Debian package's names /var/lib/mitsuketarou), the file
 #             it names is refreshed and the link stays
 #   FILE.csv  a directory file anywhere else
-# Needs npm and the network. An installed program's folder needs sudo. A refresh that would leave
+# Needs the network (no npm). An installed program's folder needs sudo. A refresh that would leave
 # fewer than 90 % of the current records is refused; run mitsuketarou-import yourself to accept it.
 set -euo pipefail
 
@@ -68,24 +68,11 @@ if [ -L "$target" ]; then
     target=$(readlink -f -- "$target") || fail "$target links to a folder that is not there"
 fi
 
-command -v npm >/dev/null || fail "npm is needed (Debian: apt-get install npm)"
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-echo "Fetching the newest zengin-code package with npm..."
-# A cache of its own keeps the user's npm cache (and root's, under sudo) out of it. npm's own
-# account of a failure (offline, proxy, certificate) is shown as it wrote it; its notices on
-# success are not. It writes no log file, which would go with the temporary folder.
-if ! (cd "$work" && npm pack --cache "$work/cache" --logs-max=0 zengin-code@latest \
-    >"$work/packed" 2>"$work/npm.log"); then
-    cat "$work/npm.log" >&2
-    fail "npm could not fetch zengin-code; $target is unchanged"
-fi
-package=$work/$(tail -n 1 "$work/packed")
-[ -f "$package" ] || fail "npm left no package; $target is unchanged"
-
-# "--": a target whose name starts with "-" is still a file, never an option.
-"$importer" -- "$package" "$target"
+# The importer fetches the newest package from the npm registry (MITSUKETAROU_REGISTRY names
+# another, such as a company's mirror), checks it against the digest the registry gives and imports
+# it; its own message says why a fetch failed (offline, proxy, certificate). "--": a target whose
+# name starts with "-" is still a file, never an option.
+"$importer" --fetch -- "$target" || fail "$target is unchanged"
 
 # The history of gone codes (BankHistory.csv beside the target) is made again from every release
 # the registry keeps. The directory is refreshed by now whatever happens here: a failure leaves
@@ -96,16 +83,4 @@ history_failed() {
     exit 0
 }
 echo "Fetching every zengin-code release for the history of gone codes..."
-mkdir "$work/releases"
-versions=$(cd "$work" && npm view --cache "$work/cache" --logs-max=0 zengin-code versions --json \
-    2>"$work/npm.log") || history_failed "npm could not list the zengin-code releases"
-releases=()
-for version in $(printf '%s' "$versions" | tr -d '[]",' | tr -s ' \n' '\n'); do
-    # Versions are the registry's own names; anything else is not asked for.
-    [[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+(-p[0-9]{8})?$ ]] || continue
-    (cd "$work/releases" && npm pack --cache "$work/cache" --logs-max=0 "zengin-code@$version" \
-        >"$work/packed" 2>"$work/npm.log") || history_failed "npm could not fetch zengin-code@$version"
-    releases+=("$work/releases/$(tail -n 1 "$work/packed")")
-done
-[ "${#releases[@]}" -ge 2 ] || history_failed "the registry lists fewer than two releases"
-"$importer" --history "$history" "${releases[@]}" || history_failed "the history could not be made"
+"$importer" --history "$history" --fetch || history_failed "the history could not be made"

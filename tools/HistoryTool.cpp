@@ -3,17 +3,21 @@
 #include "tools/HistoryTool.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "import/BuildHistory.h"
+#include "import/Fetch.h"
 #include "import/ImportError.h"
 #include "import/ImportSource.h"
 #include "import/TargetFile.h"
 #include "text/TerminalText.h"
+#include "tools/ToolIo.h"
 
 namespace {
 
@@ -30,10 +34,13 @@ int Fail(const std::string& message) {
 }  // namespace
 
 int RunHistoryImport(int count, char** arguments) {
-    if (count < 3) {
+    // --fetch: every release the npm registry keeps, each checked against its integrity.
+    const bool fetch = count == 2 && std::string_view(arguments[1]) == "--fetch";
+    if (count < 3 && !fetch) {
         WriteSafe(stderr,
                   "mitsuketarou-import: --history には、書き込む履歴ファイルと 2 つ以上の版を"
-                  "指定してください\n使い方: mitsuketarou-import --history OUT RELEASE...\n");
+                  "指定してください\n"
+                  "使い方: mitsuketarou-import --history OUT (--fetch | RELEASE...)\n");
         return 2;
     }
     const std::string target = arguments[0];
@@ -41,13 +48,27 @@ int RunHistoryImport(int count, char** arguments) {
         return Fail("--history の書き込み先が空です");
     }
     try {
+        std::unique_ptr<FetchedReleases> fetched;
+        std::vector<std::string> paths(arguments + 1, arguments + count);
+        if (fetch) {
+            fetched = std::make_unique<FetchedReleases>(
+                RegistryAddress(std::getenv("MITSUKETAROU_REGISTRY")),
+                [](std::size_t done, std::size_t total) {
+                    if (StandardErrorIsTerminal()) {
+                        std::fprintf(stderr, "\r\033[Kダウンロード中… 版 %zu / %zu", done, total);
+                    }
+                });
+            if (StandardErrorIsTerminal()) {
+                std::fputs("\r\033[K", stderr);
+            }
+            paths = fetched->Paths();
+        }
         std::vector<HistoryRelease> releases;
-        for (int i = 1; i < count; ++i) {
-            ImportSource source = ReadImportSource(arguments[i]);
+        for (const std::string& path : paths) {
+            ImportSource source = ReadImportSource(path);
             std::string date = ReleaseDate(source.description);
             if (source.banks.empty()) {
-                return Fail(std::string(arguments[i]) + ": 銀行が 1 件もありません。" + target +
-                            " はそのままです");
+                return Fail(path + ": 銀行が 1 件もありません。" + target + " はそのままです");
             }
             releases.push_back(HistoryRelease{std::move(date), std::move(source)});
         }
@@ -62,7 +83,7 @@ int RunHistoryImport(int count, char** arguments) {
                                   " 件\n");
         }
         WriteDirectoryFile(target, history.bytes);
-        WriteSafe(stdout, "履歴: 版 " + std::to_string(count - 1) + "、なくなった銀行 " +
+        WriteSafe(stdout, "履歴: 版 " + std::to_string(paths.size()) + "、なくなった銀行 " +
                               std::to_string(history.goneBanks) + " 件、支店 " +
                               std::to_string(history.goneBranches) + " 件 (行き先の分かるもの " +
                               std::to_string(history.withSuccessor) +

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -12,6 +13,7 @@
 
 #include "import/BuildDirectory.h"
 #include "import/CompareDirectories.h"
+#include "import/Fetch.h"
 #include "import/ImportSource.h"
 #include "import/TargetFile.h"
 #include "search/DataFile.h"
@@ -27,19 +29,25 @@ constexpr int ExitUsage = 2;
 
 constexpr std::string_view Usage =
     "使い方: mitsuketarou-import [--dry-run] [--allow-shrink] SOURCE [TARGET]\n"
-    "        mitsuketarou-import --history OUT RELEASE...\n"
+    "        mitsuketarou-import [--dry-run] [--allow-shrink] --fetch [TARGET]\n"
+    "        mitsuketarou-import --history OUT (--fetch | RELEASE...)\n"
     "\n"
     "zengin-code の銀行・支店データから、ミツケタロウが探す BankData.csv を作ります。\n"
     "\n"
-    "  SOURCE          npm pack で得た zengin-code-*.tgz、その展開先のフォルダー、\n"
+    "  SOURCE          zengin-code のパッケージ (zengin-code-*.tgz)、その展開先のフォルダー、\n"
     "                  または data/banks.json と data/branches/ のある source-data のフォルダー\n"
+    "  --fetch         npm のレジストリから zengin-code の最新版をダウンロードし、レジストリの\n"
+    "                  示す SHA-512 (integrity) と合うことを確かめてから取り込みます。\n"
+    "                  レジストリは https://registry.npmjs.org (環境変数 MITSUKETAROU_REGISTRY\n"
+    "                  で社内のミラーなどに変えられます)。npm は要りません\n"
     "  TARGET          書き込む BankData.csv (既定: このプログラムと同じフォルダーの\n"
     "                  BankData.csv)。リンクならリンク先を書き換えます\n"
     "  --dry-run       確かめて数え、いまの TARGET との違いを示すだけで、何も書き込みません\n"
     "  --allow-shrink  記録がいまの TARGET の 90 % より少なくなっても (比べられなくても)\n"
     "                  置き換えます。違いを確かめてから使ってください\n"
     "  --history       過去の版 (RELEASE、2 つ以上) から、なくなった銀行・支店コードの履歴\n"
-    "                  (BankHistory.csv) を作って OUT に書き込みます\n"
+    "                  (BankHistory.csv) を作って OUT に書き込みます。--fetch なら、レジストリに\n"
+    "                  ある版をすべてダウンロードし、それぞれ SHA-512 を確かめて使います\n"
     "  --help          この説明を表示します\n"
     "  --version       版を表示します\n"
     "\n"
@@ -145,6 +153,21 @@ std::optional<std::string> ShrinkRefusal(const CurrentDirectory& current,
     return std::nullopt;
 }
 
+// A size for the download's progress, in the units a user reads: "0.7 MB", "640 KB"; an
+// unknown size (0) as "?".
+std::string Megabytes(std::uint64_t bytes) {
+    if (bytes == 0) {
+        return "?";
+    }
+    char text[32];
+    if (bytes < 1000 * 1000) {
+        std::snprintf(text, sizeof text, "%.0f KB", static_cast<double>(bytes) / 1000);
+    } else {
+        std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1000 / 1000);
+    }
+    return text;
+}
+
 // Whether everything written to standard output so far has reached it; errno says why not.
 bool OutputWritten() {
     return std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
@@ -155,6 +178,7 @@ struct Options {
     bool allowShrink = false;
     bool help = false;
     bool version = false;
+    bool fetch = false;
     std::optional<std::string> source;
     std::optional<std::string> target;
 };
@@ -176,6 +200,8 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
             options.dryRun = true;
         } else if (!optionsEnded && arg == "--allow-shrink") {
             options.allowShrink = true;
+        } else if (!optionsEnded && arg == "--fetch") {
+            options.fetch = true;
         } else if (!optionsEnded && arg == "--") {
             optionsEnded = true;
         } else if (!optionsEnded && arg.starts_with("-") && arg.size() > 1) {
@@ -188,8 +214,22 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
             return UsageError("引数が多すぎます: " + std::string(arg));
         }
     }
-    if (!options.source) {
+    // With --fetch the registry is the source, and the one name given is the target.
+    if (options.fetch && options.target) {
+        return UsageError("--fetch には SOURCE を指定しません: " + *options.source);
+    }
+    if (options.fetch && options.source) {
+        options.target = std::move(options.source);
+        options.source.reset();
+    }
+    if (!options.source && !options.fetch) {
         return UsageError("SOURCE を指定してください");
+    }
+    if (options.fetch) {
+        if (options.target && options.target->empty()) {
+            return UsageError("TARGET が空です");
+        }
+        return std::nullopt;
     }
     // An empty argument (an unset variable in a script) names no file: without this check an
     // empty TARGET is written as a temporary file and then fails with a message about "".
@@ -240,6 +280,36 @@ int Run(int argc, char** argv) {
                     state);
     };
     try {
+        // The fetched package lives in a temporary folder of its own until the import ends.
+        std::optional<FetchedPackage> fetched;
+        std::string shownSource = options.source.value_or("");
+        if (options.fetch) {
+            const std::string registry = RegistryAddress(std::getenv("MITSUKETAROU_REGISTRY"));
+            if (terminal) {
+                WriteSafe(stderr, "レジストリに問い合わせ中… (" + registry + ")");
+            }
+            std::uint64_t shown = 0;
+            const auto downloading = [terminal, &shown](std::uint64_t received,
+                                                        std::uint64_t total) {
+                if (terminal && received != shown) {
+                    shown = received;
+                    std::fputs(("\r\033[Kダウンロード中… " + Megabytes(received) + " / " +
+                                Megabytes(total))
+                                   .c_str(),
+                               stderr);
+                }
+            };
+            fetched.emplace(registry, downloading);
+            options.source = fetched->Path();
+            shownSource = fetched->Release().tarball;
+            if (terminal) {
+                std::fputs("\r\033[K", stderr);
+            }
+            WriteSafe(stdout, "ダウンロード: " + std::string(FetchedPackageName) + " " +
+                                  fetched->Release().version + " (" + shownSource + "、" +
+                                  std::to_string(fetched->Size()) +
+                                  " バイト、SHA-512 はレジストリの示すとおりです)\n");
+        }
         if (terminal) {
             std::fputs("読み込み中…", stderr);
         }
@@ -255,7 +325,7 @@ int Run(int argc, char** argv) {
         if (terminal) {
             std::fputs("\r\033[K", stderr);
         }
-        WriteSafe(stdout, "読み込み元: " + input.description + " (" + *options.source + ")\n");
+        WriteSafe(stdout, "読み込み元: " + input.description + " (" + shownSource + ")\n");
         std::printf("銀行 %zu 件、支店 %zu 件\n", directory.bankCount, directory.branchCount);
         WriteSafe(stdout, ChangeReport(current, changes));
         const std::optional<std::string> refusal = ShrinkRefusal(current, changes);

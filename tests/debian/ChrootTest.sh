@@ -7,9 +7,10 @@
 # keep the refresh, and an upgrade brings a new snapshot to a copy that was never refreshed;
 # dpkg -V stays quiet throughout; purging removes everything, the copy in /var/lib included.
 #
-# The refresh runs the installed refresh-data.sh with a stand-in for npm that hands over a
-# zengin-code package made here from the one in data/source/ with one branch renamed, since the
-# new root has no npm (and needs no network for it).
+# The refresh runs the installed refresh-data.sh against a stand-in registry on 127.0.0.1
+# (tests/import/StandInRegistry.py, run outside the root, which shares its network) that hands
+# over a zengin-code package made here from the one in data/source/ with one branch renamed, so
+# the refresh needs no network.
 #
 # Needs root, debootstrap and the network to a Debian mirror; takes some minutes (the figure is in
 # the README). Usage: ChrootTest.sh DEB [MIRROR [SCREENSHOT_DIR]]
@@ -60,14 +61,13 @@ mkdir -p "$work/zengin"
 tar -xzf "$here"/data/source/zengin-code-*.tgz -C "$work/zengin"
 sed -i '0,/"kana": "トウキヨウ"/s//"kana": "リフレツシユ"/' "$work/zengin/package/lib/zengin-data.js"
 grep -q '"kana": "リフレツシユ"' "$work/zengin/package/lib/zengin-data.js" || fail "could not make the refreshed data"
-tar -czf "$root/tmp/zengin-code-refreshed.tgz" -C "$work/zengin" package
-mkdir -p "$root/usr/local/bin"
-cat >"$root/usr/local/bin/npm" <<'NPM'
-#!/bin/sh
-# Stands in for "npm pack zengin-code@latest": leaves the package in the current folder and names it.
-cp /tmp/zengin-code-refreshed.tgz . && echo zengin-code-refreshed.tgz
-NPM
-chmod +x "$root/usr/local/bin/npm"
+tar -czf "$work/zengin-code-refreshed.tgz" -C "$work/zengin" package
+python3 "$here/tests/import/StandInRegistry.py" "$work/registry-port" "$work/zengin-code-refreshed.tgz" \
+    9.9.9-prefreshed 2>"$work/registry.log" &
+registry_pid=$!
+on_exit "kill $registry_pid 2>/dev/null"
+wait_for test -s "$work/registry-port" || fail "the stand-in registry did not start"
+registry=http://127.0.0.1:$(cat "$work/registry-port")
 
 data=/var/lib/mitsuketarou/BankData.csv
 snapshot=/usr/share/mitsuketarou/BankData.csv
@@ -118,7 +118,7 @@ close_window() {
 [ -n "$(close_window unrefreshed)" ] || fail "no sample notice on closing with the unrefreshed copy"
 
 step "refresh-data.sh"
-in_root /usr/lib/mitsuketarou/refresh-data.sh >"$work/refresh.log" 2>&1 || fail "refresh-data.sh failed: $(cat "$work/refresh.log")"
+in_root env MITSUKETAROU_REGISTRY="$registry" /usr/lib/mitsuketarou/refresh-data.sh >"$work/refresh.log" 2>&1 || fail "refresh-data.sh failed: $(cat "$work/refresh.log")"
 [ -L "$root/usr/lib/mitsuketarou/BankData.csv" ] || fail "the refresh replaced the link beside the programs"
 [ "$(search --bank-code 0001 --branch-code 001)" = $'0001\tﾐｽﾞﾎ\t001\tﾘﾌﾚﾂｼﾕ' ] ||
     fail "the refreshed data is not what the programs read: $(search --bank-code 0001 --branch-code 001)"

@@ -347,8 +347,13 @@ TEST(ImportTool, UnwritableFolderSaysWhatToDoAndLosesNothing) {
 }
 
 TEST(ImportTool, UsageErrors) {
-    const std::vector<std::string> cases[] = {
-        {}, {"--frobnicate", "x"}, {"a", "b", "c"}, {"", "x"}, {DATA_PACKAGE, ""}};
+    const std::vector<std::string> cases[] = {{},
+                                              {"--frobnicate", "x"},
+                                              {"a", "b", "c"},
+                                              {"", "x"},
+                                              {DATA_PACKAGE, ""},
+                                              {"--fetch", "a", "b"},
+                                              {"--fetch", ""}};
     for (const auto& args : cases) {
         const ProgramResult result = Import(args);
         EXPECT_EQ(result.status, 2) << (args.empty() ? "" : args[0]) << result.err;

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Runs scripts/refresh-data.sh, installed beside its importer, on a program folder with npm stood
-# in for by small scripts: a fetch that fails (npm's own message shown), a broken, empty or
-# shrunken package must leave the old BankData.csv byte for byte; a good package must replace it
+# Runs scripts/refresh-data.sh, installed beside its importer, on a program folder, with a
+# stand-in registry on 127.0.0.1 (tests/import/StandInRegistry.py) serving each case's package: a
+# registry that does not answer, a broken, empty or shrunken package must leave the old
+# BankData.csv byte for byte, with the importer's own message; a good package must replace it
 # with the importer's file and a current time; a BankData.csv that is a link (the Debian layout)
 # has the file it names refreshed. A mitsuketarou-import planted beside the target never runs.
-# The history of gone codes is made from the releases npm lists, and a failure there leaves the
-# old history and the refreshed file.
+# The history of gone codes is made from the releases the registry lists, and a failure there
+# leaves the old history and the refreshed file.
 # Usage: RefreshTest.sh SOURCE_DIR IMPORTER PACKAGE
 set -euo pipefail
 source_dir=$1
@@ -18,7 +19,9 @@ fail() {
 }
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# Every registry started, also in a subshell, is ended at the end.
+trap 'while read -r pid; do kill "$pid" 2>/dev/null || true; done <"$work/registries"; rm -rf "$work"' EXIT
+: >"$work/registries"
 mkdir -p "$work/install" "$work/program"
 cp "$source_dir/scripts/refresh-data.sh" "$work/install/"
 ln -s "$importer" "$work/install/mitsuketarou-import"
@@ -32,7 +35,7 @@ chmod +x "$work/program/mitsuketarou-import"
 printf 'old\r\n' >"$work/program/BankData.csv"
 cp "$work/program/BankData.csv" "$work/old.csv"
 
-# Packages as npm pack leaves them: a data file under package/lib.
+# Packages as the registry hands them out: a data file under package/lib.
 make_package() {
     local name=$1 data=$2
     mkdir -p "$work/$name/package/lib"
@@ -41,46 +44,54 @@ make_package() {
 }
 make_package empty 'module.exports = {};'
 make_package small 'module.exports = {"0001": {"kana": "ミズホ", "branches": {"001": {"kana": "ホンテン"}}}};'
+head -c 100000 "$package" >"$work/broken.tgz"
+cp "$package" "$work/good.tgz"
 
-# One stand-in npm per case: it copies what it is given into the folder it runs in.
-stand_in() {
-    local name=$1 body=$2
-    mkdir -p "$work/npm-$name"
-    printf '#!/bin/sh\n%s\n' "$body" >"$work/npm-$name/npm"
-    chmod +x "$work/npm-$name/npm"
+# The registry serving one package (good, broken, empty, small), or none (offline).
+serve() {
+    local name=$1 pid
+    while read -r pid; do kill "$pid" 2>/dev/null || true; done <"$work/registries"
+    if [ "$name" = offline ]; then
+        port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+        return
+    fi
+    rm -f "$work/port"
+    local release=("$work/$name.tgz" 9.9.9)
+    # Two releases: the kept package, the newest, and an older one.
+    [ "$name" != releases ] ||
+        release=("$package" 1.0.0-p20260824 --also "$work/older.tgz" 1.0.0-p20250101)
+    python3 "$source_dir/tests/import/StandInRegistry.py" "$work/port" "${release[@]}" \
+        >/dev/null 2>>"$work/registry.log" &
+    echo $! >>"$work/registries"
+    for _ in $(seq 100); do
+        [ -s "$work/port" ] && break
+        sleep 0.1
+    done
+    [ -s "$work/port" ] || fail "the stand-in registry did not start"
+    port=$(cat "$work/port")
 }
-# As npm does, it says nothing with --silent.
-stand_in fails 'case " $* " in *" --silent "* | *" --loglevel=silent "* | *" -s "*) exit 1 ;; esac
-echo "npm error code ENOTFOUND" >&2
-echo "npm error network request to https://registry.npmjs.org/zengin-code failed" >&2
-exit 1'
-stand_in broken "head -c 100000 '$package' > zengin-code-9.9.9.tgz; echo zengin-code-9.9.9.tgz"
-stand_in empty "cp '$work/empty.tgz' zengin-code-9.9.9.tgz; echo zengin-code-9.9.9.tgz"
-stand_in small "cp '$work/small.tgz' zengin-code-9.9.9.tgz; echo zengin-code-9.9.9.tgz"
-stand_in good "[ \"\$1\" = pack ] || exit 1
-echo 'npm notice Tarball Contents' >&2
-cp '$package' zengin-code-9.9.9.tgz; echo zengin-code-9.9.9.tgz"
 
-# Runs the refresh with the named stand-in npm; its output goes to $work/out.
+# Runs the refresh against the named registry; its output goes to $work/out.
 run() {
-    local npm=$1
+    local name=$1
     shift
-    PATH="$work/npm-$npm:$PATH" bash "$refresh" "$@" >"$work/out" 2>&1
+    serve "$name"
+    MITSUKETAROU_REGISTRY=http://127.0.0.1:$port bash "$refresh" "$@" >"$work/out" 2>&1
 }
 
 # What each failing fetch must say, besides leaving the file alone.
 expect_refused() {
-    local npm=$1 says=$2
-    if run "$npm" "$work/program"; then
-        fail "$npm: the refresh reported success"
+    local name=$1 says=$2
+    if run "$name" "$work/program"; then
+        fail "$name: the refresh reported success"
     fi
-    cmp -s "$work/program/BankData.csv" "$work/old.csv" || fail "$npm: BankData.csv changed"
+    cmp -s "$work/program/BankData.csv" "$work/old.csv" || fail "$name: BankData.csv changed"
     [ "$(ls -A "$work/program" | sort | tr '\n' ' ')" = "BankData.csv mitsuketarou-import " ] ||
-        fail "$npm: files were left beside the data: $(ls -A "$work/program")"
-    grep -qF -- "$says" "$work/out" || fail "$npm: no \"$says\" in: $(cat "$work/out")"
+        fail "$name: files were left beside the data: $(ls -A "$work/program")"
+    grep -qF -- "$says" "$work/out" || fail "$name: no \"$says\" in: $(cat "$work/out")"
 }
-expect_refused fails "npm error network request to https://registry.npmjs.org/zengin-code failed"
-expect_refused fails "$work/program/BankData.csv is unchanged"
+expect_refused offline "127.0.0.1 に接続できません"
+expect_refused offline "$work/program/BankData.csv is unchanged"
 expect_refused broken "を読めません"
 expect_refused empty "読み込み元に銀行が 1 件もありません"
 
@@ -89,9 +100,7 @@ run good "$work/program" || fail "the refresh failed: $(cat "$work/out")"
 cmp -s "$work/program/BankData.csv" "$source_dir/data/BankData.csv" ||
     fail "the refreshed file is not the importer's file"
 [ "$(stat -c %Y "$work/program/BankData.csv")" -ge "$before" ] || fail "the refreshed file is not new"
-if grep -q "npm notice" "$work/out"; then
-    fail "npm's notices of a good fetch were shown: $(cat "$work/out")"
-fi
+grep -qF "ダウンロード: zengin-code 9.9.9" "$work/out" || fail "the download is not named: $(cat "$work/out")"
 
 # A refresh never accepts a shrink on its own: one branch against the whole directory is refused.
 cp "$work/program/BankData.csv" "$work/old.csv"
@@ -111,14 +120,6 @@ sed -i 's/"version": "[^"]*"/"version": "1.0.0-p20250101"/' "$work/older/package
 sed -i '1s/^module.exports = {/module.exports = {"0141": {"code": "0141", "name": "北越", "kana": "ホクエツ", "branches": {"001": {"code": "001", "name": "本店", "kana": "ホンテン"}}},/' \
     "$work/older/package/lib/zengin-data.js"
 tar czf "$work/older.tgz" -C "$work/older" package
-stand_in releases "case \"\$1\" in
-view) echo '[ \"1.0.0-p20250101\", \"1.0.0-p20260824\" ]' ;;
-pack) case \"\$*\" in
-    *@1.0.0-p20250101*) cp '$work/older.tgz' zengin-code-1.0.0-p20250101.tgz; echo zengin-code-1.0.0-p20250101.tgz ;;
-    *) cp '$package' zengin-code-1.0.0-p20260824.tgz; echo zengin-code-1.0.0-p20260824.tgz ;;
-    esac ;;
-*) exit 1 ;;
-esac"
 rm -f "$work/program/BankHistory.csv"
 run releases "$work/program" || fail "the refresh with the releases failed: $(cat "$work/out")"
 cmp -s "$work/program/BankData.csv" "$source_dir/data/BankData.csv" ||
@@ -129,7 +130,8 @@ history=$(iconv -f CP932 -t UTF-8 "$work/program/BankHistory.csv") ||
     fail "the history's first line is $(sed -n 1p <<<"$history")"
 grep -q "^0141,ﾎｸｴﾂ,,,北越,,2025-01-01,2025-01-01," <<<"$history" ||
     fail "the history does not know the gone bank: $history"
-# A history that cannot be made (npm lists no releases) leaves the old one; the refresh stands.
+# A history that cannot be made (the registry lists one release only) leaves the old one; the
+# refresh stands.
 cp "$work/program/BankHistory.csv" "$work/old-history.csv"
 run good "$work/program" || fail "a refresh whose history failed reported failure: $(cat "$work/out")"
 cmp -s "$work/program/BankHistory.csv" "$work/old-history.csv" || fail "the old history changed"

@@ -2,9 +2,10 @@
 # The installer as a Windows user meets it, under Wine in a prefix of its own and in Japan time:
 # installed for the user alone (no administrator), it puts the programs into
 # %LOCALAPPDATA%\Programs\Mitsuketarou with the shipped sample's stamp kept, and the Start menu
-# folder ミツケタロウ with the entries ミツケタロウ and データを更新; the installed importer
-# refreshes the data in place; a repair and an upgrade to a higher version keep the refreshed
-# file; the uninstall removes everything, the refreshed file too.
+# folder ミツケタロウ with the entries ミツケタロウ and データを更新; the installed importer's
+# --fetch, from a stand-in registry on 127.0.0.1, refreshes the data in place, and refuses a
+# tampered package with the file unchanged; a repair and an upgrade to a higher version keep the
+# refreshed file; the uninstall removes everything, the refreshed file too.
 # Usage: InstallerTest.sh BUILD_DIR SOURCE_DIR PACKAGE.tgz
 set -euo pipefail
 build=$1 source_dir=$2 package=$3
@@ -48,12 +49,33 @@ grep -q -- 'mitsuketarou-import.exe" --fetch & pause' <<<"$refresh_command" ||
     fail "データを更新 does not run the fetch and wait: $refresh_command"
 echo "installed for the user, sample stamp kept, Start menu: $(ls "$menu" | tr '\n' ' ')"
 
-# A refresh by the user who installed it, into the installed folder.
+# A refresh by the user who installed it, into the installed folder, as データを更新 runs it:
+# the installed importer's --fetch with no target, from a stand-in registry on this machine.
+registry_pid=
+serve() {
+    stop_process "$registry_pid"
+    rm -f "$work/port"
+    python3 "$source_dir/tests/import/StandInRegistry.py" "$work/port" "$work/newer.tgz" 9.9.9-ptest "$@" \
+        >/dev/null 2>>"$work/registry.log" &
+    registry_pid=$!
+    wait_for test -s "$work/port" || fail "the stand-in registry did not start"
+    export MITSUKETAROU_REGISTRY=http://127.0.0.1:$(cat "$work/port")
+}
+on_exit 'stop_process "$registry_pid"'
 [ "$(rows --branch-name ミツケタロウテスト)" -eq 0 ] || fail "the test branch is there before the refresh"
-wine "$program\\mitsuketarou-import.exe" "$(winepath -w "$work/newer.tgz")" </dev/null \
-    >"$work/refresh.log" 2>&1 || fail "the installed importer failed: $(cat "$work/refresh.log")"
-[ "$(rows --branch-name ミツケタロウテスト)" -eq 1 ] || fail "the refresh did not reach the installed copy"
+cp "$installed/BankData.csv" "$work/sample.csv"
+serve --tamper
+if wine "$program\\mitsuketarou-import.exe" --fetch </dev/null >"$work/refresh.log" 2>&1; then
+    fail "a tampered package was taken: $(cat "$work/refresh.log")"
+fi
+grep -qF 'SHA-512 (integrity) と合いません' "$work/refresh.log" || fail "no refusal: $(cat "$work/refresh.log")"
+cmp -s "$installed/BankData.csv" "$work/sample.csv" || fail "a tampered package changed the installed copy"
+serve
+wine "$program\\mitsuketarou-import.exe" --fetch </dev/null >"$work/refresh.log" 2>&1 ||
+    fail "the installed importer's fetch failed: $(cat "$work/refresh.log")"
+[ "$(rows --branch-name ミツケタロウテスト)" -eq 1 ] || fail "the fetch did not reach the installed copy"
 cp "$installed/BankData.csv" "$work/refreshed.csv"
+echo "the installed copy: a tampered package refused, the newer one fetched into it"
 
 # A repair that reinstalls every file (what msiexec /fa does; Wine's msiexec takes it only in
 # this form): the missing about.html comes back, the refreshed data stays.
