@@ -2,7 +2,7 @@
 
 // Plain, slow restatements of the directory rules, written apart from the program's code so the
 // fuzzers and the tests can hold one against the other. They share only the conditions' struct and
-// the CP932 decoder, which has a fuzzer of its own.
+// the CP932 converters, which have a fuzzer of their own.
 
 #include <algorithm>
 #include <cstdint>
@@ -13,11 +13,12 @@
 
 #include "search/Matching.h"
 #include "text/Cp932.h"
+#include "text/Utf8.h"
 
 namespace reference {
 
-/// The records of a whole file: a CR ends a line and takes one LF right after it along; Ctrl-Z
-/// ends the data; a last line needs no line end.
+/// The records of a whole file: a CR ends a line and takes one LF right after it along; a lone LF
+/// ends a line too; Ctrl-Z ends the data; a last line needs no line end.
 inline std::vector<std::string> Lines(std::string_view bytes) {
     const auto stop = bytes.find('\x1A');
     if (stop != std::string_view::npos) {
@@ -27,11 +28,11 @@ inline std::vector<std::string> Lines(std::string_view bytes) {
     std::string current;
     bool open = false;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r') {
+        if (bytes[i] == '\r' || bytes[i] == '\n') {
             lines.push_back(current);
             current.clear();
             open = false;
-            if (i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+            if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
                 ++i;
             }
         } else {
@@ -43,6 +44,39 @@ inline std::vector<std::string> Lines(std::string_view bytes) {
         lines.push_back(current);
     }
     return lines;
+}
+
+/// What a search reads of a whole file: its records, and the failure of a record that cannot be
+/// read. A file that starts with the UTF-8 byte-order mark is UTF-8 after it, and each record is
+/// its CP932 form; the first one that is not UTF-8, or holds a character CP932 cannot hold, ends
+/// the records with a message that names its number (from 1).
+struct Text {
+    std::vector<std::string> lines;
+    std::string failure;
+};
+
+inline Text Read(std::string_view bytes) {
+    constexpr std::string_view Mark = "\xEF\xBB\xBF";
+    if (!bytes.starts_with(Mark)) {
+        return {Lines(bytes), {}};
+    }
+    Text text;
+    const std::vector<std::string> lines = Lines(bytes.substr(Mark.size()));
+    for (std::size_t number = 1; number <= lines.size(); ++number) {
+        try {
+            text.lines.push_back(Utf8ToCp932(lines[number - 1]));
+        } catch (const EncodingError& error) {
+            const std::string line = std::to_string(number);
+            text.failure =
+                error.CodePoint() == EncodingError::InvalidUtf8
+                    ? Utf8ToCp932("データの " + line + " 行目は UTF-8 として正しくありません")
+                    : Utf8ToCp932("データの " + line + " 行目の文字 " +
+                                  CodePointName(error.CodePoint()) +
+                                  " はシフト JIS (CP932) で書けません");
+            break;
+        }
+    }
+    return text;
 }
 
 /// Field index of line: the line with one comma appended, then an imagined NUL; fields split at
@@ -174,7 +208,8 @@ inline Search Run(std::string_view bytes, const SearchConditions& conditions) {
     const std::string* const wanted[4] = {&conditions.bankCode, &conditions.bankName,
                                           &conditions.branchCode, &conditions.branchName};
     Search result;
-    for (const auto& line : Lines(bytes)) {
+    const Text text = Read(bytes);
+    for (const auto& line : text.lines) {
         bool match = true;
         for (int k = 0; k < 4 && match; ++k) {
             const std::string& condition = *wanted[k];
@@ -211,6 +246,7 @@ inline Search Run(std::string_view bytes, const SearchConditions& conditions) {
         row.push_back(Field(line, 5));
         result.rows.push_back(row);
     }
+    result.failure = text.failure;
     return result;
 }
 

@@ -39,16 +39,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string bytes(input.Rest());
     const std::string& path = scratch.Write(bytes);
 
-    const std::vector<std::string> lines = reference::Lines(bytes);
+    const reference::Text text = reference::Read(bytes);
+    const std::vector<std::string>& lines = text.lines;
     {
         // Every record, as the scan divides the file with no condition set.
         DataFile file(path);
         std::vector<std::string> read;
-        ScanMatchingLines(file, {}, blockSize,
-                          [&](std::string_view line) { read.emplace_back(line); });
-        if (read != lines) {
+        std::string failure;
+        try {
+            ScanMatchingLines(file, {}, blockSize,
+                              [&](std::string_view line) { read.emplace_back(line); });
+        } catch (const SearchError& error) {
+            failure = error.what();
+        }
+        if (read != lines || failure != text.failure) {
             FuzzFailure("records differ with block size " + std::to_string(blockSize) + ": " +
-                        Show(read) + " vs " + Show(lines));
+                        Show(read) + " [" + failure + "] vs " + Show(lines) + " [" + text.failure +
+                        "]");
         }
     }
     for (const auto& line : lines) {

@@ -10,17 +10,19 @@
 namespace {
 
 // The non-empty lines of a directory file by the search's rules: a line ends at CR (an LF right
-// after it belongs to the line end), a lone LF is data, and a Ctrl-Z ends the data.
+// after it belongs to the line end) or at a lone LF, and a Ctrl-Z ends the data.
 std::vector<std::string_view> DirectoryLines(std::string_view bytes) {
     bytes = bytes.substr(0, bytes.find(DataEnd));
     std::vector<std::string_view> lines;
+    constexpr char LineEnds[] = {LineEnd, LineFeed, '\0'};
     while (!bytes.empty()) {
-        const std::size_t end = std::min(bytes.find(LineEnd), bytes.size());
+        const std::size_t end = std::min(bytes.find_first_of(LineEnds), bytes.size());
         if (end > 0) {
             lines.push_back(bytes.substr(0, end));
         }
         std::size_t next = end + 1;
-        if (next < bytes.size() && bytes[next] == LineFeed) {
+        if (end < bytes.size() && bytes[end] == LineEnd && next < bytes.size() &&
+            bytes[next] == LineFeed) {
             ++next;
         }
         bytes.remove_prefix(std::min(next, bytes.size()));

@@ -7,6 +7,7 @@
 #include "import/DirectoryName.h"
 #include "import/ImportSystem.h"
 #include "import/PackageArchive.h"
+#include "import/SourceCsv.h"
 #include "import/SourceJson.h"
 #include "import/Utf8Path.h"
 
@@ -72,6 +73,9 @@ ImportSource ReadImportSource(const std::string& path) {
             throw ImportError(path + " を調べられません: " + error.message());
         }
         throw ImportError(path + " がありません");
+    }
+    if (fs::is_regular_file(status) && IsDirectoryCsvPath(path)) {
+        return DirectoryCsvSource(ReadSourceFile(Utf8Path(path)), path);
     }
     if (fs::is_regular_file(status)) {
         const PackageFiles files = ReadPackageArchive(path);

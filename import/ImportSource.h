@@ -1,6 +1,7 @@
 #pragma once
 
-// Reading a source: an npm package (.tgz or its unpacked folder) or a source-data folder.
+// Reading a source: an npm package (.tgz or its unpacked folder), a source-data folder, or a file
+// of BankData.csv's shape.
 
 #include <string>
 #include <string_view>
@@ -40,8 +41,9 @@ struct ImportSource {
     ProblemList problems;
 };
 
-/// Reads an npm package (.tgz or its unpacked folder with lib/zengin-data.js) or a source-data
-/// folder (data/banks.json and data/branches/NNNN.json). Throws ImportError.
+/// Reads an npm package (.tgz or its unpacked folder with lib/zengin-data.js), a source-data
+/// folder (data/banks.json and data/branches/NNNN.json) or a file of BankData.csv's shape (its
+/// name ending in .csv). Throws ImportError.
 ImportSource ReadImportSource(const std::string& path);
 
 /// Parses the JSON object of a lib/zengin-data.js (behind "module.exports ="); what the bytes

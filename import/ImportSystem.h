@@ -9,3 +9,7 @@
 
 /// The whole of the regular file at path, at most MaxInputBytes. Throws ImportError.
 std::string ReadSourceFile(const std::filesystem::path& path);
+
+/// Whether path (not followed when it is a link) belongs to the user who runs the import or to
+/// root; true when nothing is there, and on Windows, whose links only the privileged may make.
+bool OwnedByUserOrRoot(const std::filesystem::path& path);

@@ -1,20 +1,24 @@
 // The importer's system calls on Linux: reading the source's files, looking at the target, and
-// writing the new file beside it, flushed to disk and renamed over it with the target's owner
-// and mode, removed again when a signal ends the program meanwhile.
+// writing the new file beside it, flushed to disk and renamed over it with the target's owner,
+// mode, ACL and extended attributes, removed again when a signal ends the program meanwhile.
 
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "import/ImportError.h"
 #include "import/ImportSystem.h"
@@ -99,9 +103,12 @@ std::string NotWritableMessage(const fs::path& folder, int error) {
            "書き込み先に指定してください (mitsuketarou-import SOURCE FOLDER/BankData.csv)。";
 }
 
-// The temporary file of the write in progress, for RemovePendingWrite in a signal handler. Both
-// are changed only while the signals that may run it are blocked (SignalsHeld).
-std::array<char, PATH_MAX> g_pendingPath{};
+// The temporary file of the write in progress, for RemovePendingWrite in a signal handler: its
+// name in the folder open as g_pendingFolder. They are changed only while the signals that may
+// run it are blocked (SignalsHeld). The name is taken relative to the open folder, so the file is
+// found and removed also when the folder was renamed meanwhile.
+std::array<char, NAME_MAX + 1> g_pendingName{};
+volatile std::sig_atomic_t g_pendingFolder = -1;
 volatile std::sig_atomic_t g_pending = 0;
 
 // Blocks SIGINT, SIGTERM and SIGHUP while it lives, so that a temporary file and its note for
@@ -124,11 +131,13 @@ private:
     sigset_t m_before;
 };
 
-// ".NAME.XXXXXX" for mkstemp, with NAME cut (at a character boundary) where the whole would pass
-// the folder's longest file name, so a target of any valid name can be written.
-std::string TemporaryName(const fs::path& folder, const std::string& name) {
-    const long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-    const std::size_t room = (longest > 0 ? static_cast<std::size_t>(longest) : 255) - 8;
+// ".NAME.XXXXXX", with NAME cut (at a character boundary) where the whole would pass the
+// folder's longest file name, so a target of any valid name can be written; the X's are for
+// TemporaryFile to fill.
+std::string TemporaryName(int folder, const std::string& name) {
+    const long longest = ::fpathconf(folder, _PC_NAME_MAX);
+    const std::size_t room =
+        std::min<std::size_t>(longest > 0 ? static_cast<std::size_t>(longest) : 255, NAME_MAX) - 8;
     std::string kept = name;
     if (kept.size() > room) {
         kept.resize(room);
@@ -142,19 +151,25 @@ std::string TemporaryName(const fs::path& folder, const std::string& name) {
     return "." + kept + ".XXXXXX";
 }
 
-// A new file beside the target, removed again unless it is renamed over the target, also when
-// the program is ended by a signal meanwhile (see RemovePendingWrite).
+// A new file beside the target, made in the open folder, removed again unless it is renamed over
+// the target, also when the program is ended by a signal meanwhile (see RemovePendingWrite).
 class TemporaryFile {
 public:
-    TemporaryFile(const fs::path& folder, const fs::path& target) {
-        std::string path = (folder / TemporaryName(folder, target.filename().string())).string();
-        if (path.size() >= g_pendingPath.size()) {
-            throw ImportError(folder.string() +
-                              " に一時ファイルを作れません: " + std::strerror(ENAMETOOLONG));
-        }
+    TemporaryFile(int folderFd, const fs::path& folder, const fs::path& target)
+        : m_folderFd(folderFd) {
+        std::string name = TemporaryName(folderFd, target.filename().string());
+        std::random_device random;
+        constexpr std::string_view Letters =
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
         const SignalsHeld held;
-        m_fd = ::mkostemp(path.data(), O_CLOEXEC);
-        if (m_fd < 0) {
+        for (int attempt = 0; m_fd < 0; ++attempt) {
+            for (std::size_t i = name.size() - 6; i < name.size(); ++i) {
+                name[i] = Letters[random() % Letters.size()];
+            }
+            m_fd = ::openat(folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (m_fd >= 0 || (errno == EEXIST && attempt < 100)) {
+                continue;
+            }
             const int cause = errno;
             if (cause == EACCES || cause == EPERM || cause == EROFS) {
                 throw ImportError(NotWritableMessage(folder, cause));
@@ -165,9 +180,11 @@ public:
             throw ImportError(folder.string() +
                               " に一時ファイルを作れません: " + std::strerror(cause));
         }
-        std::memcpy(g_pendingPath.data(), path.c_str(), path.size() + 1);
+        std::memcpy(g_pendingName.data(), name.c_str(), name.size() + 1);
+        g_pendingFolder = folderFd;
         g_pending = 1;
-        m_path = std::move(path);
+        m_path = (folder / name).string();
+        m_name = std::move(name);
     }
     ~TemporaryFile() {
         if (!m_renamed) {
@@ -175,7 +192,7 @@ public:
             if (m_fd >= 0) {
                 ::close(m_fd);
             }
-            ::unlink(m_path.c_str());
+            ::unlinkat(m_folderFd, m_name.c_str(), 0);
             g_pending = 0;
         }
     }
@@ -191,10 +208,11 @@ public:
         return ::close(fd) == 0;
     }
 
-    // Puts the file in the target's place; the system's error number when it cannot, else 0.
-    int RenameOver(const fs::path& target) {
+    // Puts the file in the place of name in the folder; the system's error number when it
+    // cannot, else 0.
+    int RenameOver(const std::string& name) {
         const SignalsHeld held;
-        if (::rename(m_path.c_str(), target.c_str()) != 0) {
+        if (::renameat(m_folderFd, m_name.c_str(), m_folderFd, name.c_str()) != 0) {
             return errno;
         }
         m_renamed = true;
@@ -203,10 +221,67 @@ public:
     }
 
 private:
+    int m_folderFd;
+    std::string m_name;
     std::string m_path;
     int m_fd = -1;
     bool m_renamed = false;
 };
+
+// Gives the file open as to the extended attributes of the file open as from, the POSIX ACL
+// (system.posix_acl_access) among them; after the mode is set, since setting the mode rewrites
+// the ACL's mask. Attributes only a privileged process may set (security.*, trusted.*) are kept
+// where the system lets this process set them. Returns 0, or the error and the attribute's name.
+std::pair<int, std::string> CopyAttributes(int from, int to) {
+    std::vector<char> names;
+    for (;;) {
+        const ssize_t size = ::flistxattr(from, nullptr, 0);
+        if (size < 0) {
+            return {errno == ENOTSUP ? 0 : errno, {}};
+        }
+        names.resize(static_cast<std::size_t>(size));
+        const ssize_t got = size == 0 ? 0 : ::flistxattr(from, names.data(), names.size());
+        if (got >= 0) {
+            names.resize(static_cast<std::size_t>(got));
+            break;
+        }
+        if (errno != ERANGE) {
+            return {errno, {}};
+        }
+    }
+    std::vector<char> value;
+    for (std::size_t at = 0; at < names.size();) {
+        const std::string name(names.data() + at);
+        at += name.size() + 1;
+        ssize_t size = 0;
+        for (;;) {
+            size = ::fgetxattr(from, name.c_str(), nullptr, 0);
+            if (size < 0) {
+                break;
+            }
+            value.resize(static_cast<std::size_t>(size));
+            size = size == 0 ? 0 : ::fgetxattr(from, name.c_str(), value.data(), value.size());
+            if (size >= 0 || errno != ERANGE) {
+                break;
+            }
+        }
+        if (size < 0) {
+            if (errno == ENODATA) {
+                continue;  // removed meanwhile
+            }
+            return {errno, name};
+        }
+        if (::fsetxattr(to, name.c_str(), value.data(), static_cast<std::size_t>(size), 0) != 0) {
+            const int cause = errno;
+            const bool privileged = name.starts_with("security.") || name.starts_with("trusted.");
+            if (privileged && (cause == EPERM || cause == ENOTSUP)) {
+                continue;
+            }
+            return {cause, name};
+        }
+    }
+    return {0, {}};
+}
 
 // A signal that ends the program takes the temporary file of a write in progress with it, and
 // then ends the program as it would have without this handler.
@@ -274,15 +349,26 @@ void WriteDirectoryFile(const std::string& targetPath, std::string_view bytes) {
     if (folder.empty()) {
         folder = ".";
     }
+    const std::string name = target.filename().string();
+    // Everything happens in the folder as it is opened here: the temporary file is made, renamed
+    // and, on failure, removed there, also when the folder is renamed meanwhile.
+    const FileDescriptor folderFd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (folderFd.Get() < 0) {
+        const int cause = errno;
+        if (cause == ENOENT) {
+            throw ImportError("フォルダー " + folder.string() + " がありません");
+        }
+        throw ImportError(folder.string() + " を開けません: " + std::strerror(cause));
+    }
     struct stat old {};
-    const bool replacing = ::stat(target.c_str(), &old) == 0;
+    const bool replacing = ::fstatat(folderFd.Get(), name.c_str(), &old, 0) == 0;
     // Only a file is replaced: renaming over a device, a pipe or a socket would put the
     // directory where the node was (as root, even over /dev/null).
     if (replacing && !S_ISREG(old.st_mode)) {
         throw ImportError(target.string() + " はふつうのファイルではありません");
     }
 
-    TemporaryFile temporary(folder, target);
+    TemporaryFile temporary(folderFd.Get(), folder, target);
     // Called with errno as the system call left it, before anything else can change it.
     const auto fail = [&](int cause, const std::string& what) {
         throw ImportError(what + ": " + std::strerror(cause) + " (" + target.string() +
@@ -317,6 +403,22 @@ void WriteDirectoryFile(const std::string& targetPath, std::string_view bytes) {
         const int cause = errno;
         fail(cause, temporary.Path() + " の許可を設定できません");
     }
+    if (replacing) {
+        // The ACL and the other extended attributes go with the mode, so whoever the old file
+        // let in (and only they) can read the new one.
+        const FileDescriptor oldFd(
+            ::openat(folderFd.Get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        // One who may not read the old file replaces it with a file of their own (the owner
+        // stays only for root as well).
+        const int openError = oldFd.Get() >= 0 ? 0 : errno;
+        const auto [cause, attribute] =
+            oldFd.Get() >= 0 ? CopyAttributes(oldFd.Get(), temporary.Fd())
+                             : std::pair<int, std::string>(
+                                   openError == EACCES || openError == EPERM ? 0 : openError, "");
+        if (cause != 0) {
+            fail(cause, target.string() + " の拡張属性 " + attribute + " を写せません");
+        }
+    }
     if (::fsync(temporary.Fd()) != 0) {
         const int cause = errno;
         fail(cause, temporary.Path() + " をディスクに書き出せません");
@@ -325,19 +427,35 @@ void WriteDirectoryFile(const std::string& targetPath, std::string_view bytes) {
         const int cause = errno;
         fail(cause, temporary.Path() + " を閉じられません");
     }
-    if (const int cause = temporary.RenameOver(target); cause != 0) {
+    // A folder renamed or removed meanwhile is not where the user asked for the file.
+    struct stat opened {};
+    struct stat named {};
+    if (::fstat(folderFd.Get(), &opened) != 0 || ::stat(folder.c_str(), &named) != 0 ||
+        opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
+        throw ImportError("フォルダー " + folder.string() +
+                          " が書き込みの途中で移されたか消されたので、何も書き込んでいません");
+    }
+    if (const int cause = temporary.RenameOver(name); cause != 0) {
         throw ImportError(target.string() + " を置き換えられません: " + std::strerror(cause));
     }
     // The rename itself reaches the disk with the folder.
-    const FileDescriptor folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folderFd.Get() >= 0) {
-        ::fsync(folderFd.Get());
+    const FileDescriptor syncFd(::openat(folderFd.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (syncFd.Get() >= 0) {
+        ::fsync(syncFd.Get());
     }
 }
 
 void RemovePendingWrite() noexcept {
     if (g_pending != 0) {
-        ::unlink(g_pendingPath.data());
+        ::unlinkat(g_pendingFolder, g_pendingName.data(), 0);
         g_pending = 0;
     }
+}
+
+bool OwnedByUserOrRoot(const fs::path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        return true;  // nothing there to belong to anyone
+    }
+    return st.st_uid == 0 || st.st_uid == ::geteuid();
 }

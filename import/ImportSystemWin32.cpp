@@ -269,3 +269,9 @@ void RemovePendingWrite() noexcept {
         g_pendingPath = nullptr;
     }
 }
+
+// Windows lets only administrators (or developer mode) make links, and its owners are security
+// identifiers rather than one user number: a link there is followed as it stands.
+bool OwnedByUserOrRoot(const std::filesystem::path&) {
+    return true;
+}

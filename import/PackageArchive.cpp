@@ -6,10 +6,26 @@
 #include <archive_entry.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string_view>
 
 #include "import/ImportError.h"
+
+namespace {
+
+// libarchive's failure in the words the reader for Windows uses (PackageArchiveReason), so that
+// a broken archive gives one message on every system.
+std::string Reason(archive* reader) {
+    const char* text = archive_error_string(reader);
+    const std::string_view message = text != nullptr ? text : "";
+    return message.empty() || message.find("runcated") != std::string_view::npos
+               ? PackageArchiveReason::Truncated
+               : PackageArchiveReason::Damaged;
+}
+
+}  // namespace
 
 PackageFiles ReadPackageArchive(const std::string& path) {
     const std::unique_ptr<archive, decltype(&archive_read_free)> reader(archive_read_new(),
@@ -17,16 +33,20 @@ PackageFiles ReadPackageArchive(const std::string& path) {
     if (!reader) {
         throw ImportError("アーカイブを読む準備ができません");
     }
-    // npm packs a compressed tar and nothing else. With every format allowed, any text file
-    // (banks.json, zengin-data.js named by mistake) reads as an mtree list and fails with a
-    // message about mtree keywords.
-    archive_read_support_filter_all(reader.get());
+    std::error_code error;
+    if (std::filesystem::file_size(path, error) == 0 && !error) {
+        throw ImportError(PackageOpenMessage(path, PackageArchiveReason::Empty));
+    }
+    // npm packs a gzip-compressed tar and nothing else, and the reader for Windows reads gzip
+    // alone. With every format allowed, any text file (banks.json, zengin-data.js named by
+    // mistake) reads as an mtree list and fails with a message about mtree keywords.
+    archive_read_support_filter_gzip(reader.get());
     archive_read_support_format_tar(reader.get());
     if (archive_read_open_filename(reader.get(), path.c_str(), 64 * 1024) != ARCHIVE_OK) {
-        throw ImportError(path +
-                          " をパッケージとして開けません: " + archive_error_string(reader.get()) +
-                          "\n(npm pack で得た zengin-code-*.tgz か、その展開先のフォルダーを"
-                          "指定してください)");
+        // The file itself cannot be opened, or its bytes are no tar.
+        const bool opens = std::ifstream(path, std::ios::binary).good();
+        throw ImportError(
+            PackageOpenMessage(path, opens ? PackageArchiveReason::NotTar : "開けません"));
     }
     PackageFiles files;
     archive_entry* entry = nullptr;
@@ -60,6 +80,9 @@ PackageFiles ReadPackageArchive(const std::string& path) {
                               " が二つあります (壊れたパッケージです)");
         }
         seen = true;
+        if (archive_entry_sparse_count(entry) > 0) {
+            throw ImportError(SparseMemberMessage(path, std::string(name)));
+        }
         std::string& into = isData ? files.data : files.packageJson;
         char buffer[64 * 1024];
         la_ssize_t got = 0;
@@ -71,11 +94,11 @@ PackageFiles ReadPackageArchive(const std::string& path) {
             into.append(buffer, static_cast<std::size_t>(got));
         }
         if (got < 0) {
-            throw ImportError(path + " を読めません: " + archive_error_string(reader.get()));
+            throw ImportError(PackageReadMessage(path, Reason(reader.get())));
         }
     }
     if (status != ARCHIVE_EOF) {
-        throw ImportError(path + " を読めません: " + archive_error_string(reader.get()));
+        throw ImportError(PackageReadMessage(path, Reason(reader.get())));
     }
     return files;
 }

@@ -75,6 +75,7 @@ leg "Debian package"
 # debian/rules still runs them, under a virtual display, when Debian builds it.
 DEB_BUILD_OPTIONS=nocheck MITSUKETAROU_JOBS=$jobs bash scripts/build-deb.sh build-deb
 bash tests/debian/PackageTest.sh build-deb/mitsuketarou_[0-9]*.deb
+bash tests/debian/PostinstTest.sh
 leg "Sanitizer build"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0

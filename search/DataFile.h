@@ -8,11 +8,10 @@
 /// The byte that divides a directory line into fields.
 inline constexpr char FieldSeparator = ',';
 
-/// The byte that ends a directory line; a line feed right after it belongs to the line end, and a
-/// lone one is data.
+/// The byte that ends a directory line; a line feed right after it belongs to the line end.
 inline constexpr char LineEnd = '\r';
 
-/// The line feed that may follow LineEnd.
+/// The line feed: it ends a line too where no CR stands right before it.
 inline constexpr char LineFeed = '\n';
 
 /// The byte (Ctrl-Z) that ends the data: nothing after it is read.
@@ -39,7 +38,7 @@ void ExtractFields(std::string_view line, char separator, std::string_view* fiel
 
 /// The directory file, open for reading with writers kept out (a read lease on Linux, a share
 /// mode that lets others only read on Windows). A record ends at CR (with one LF right
-/// after it belonging to the line end); a lone LF is data; Ctrl-Z ends the data. The reader that
+/// after it belonging to the line end) or at a lone LF; Ctrl-Z ends the data. The reader that
 /// divides the bytes into records is ScanMatchingLines.
 ///
 /// On Linux, another process's open of the file for writing (or its truncation) while the lease

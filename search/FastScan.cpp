@@ -10,7 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "search/DataText.h"
 #include "text/ByteSearch.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -91,15 +96,60 @@ std::vector<std::string_view> TellingNeedles(const SearchConditions& conditions)
     return best;
 }
 
-const char* FindCr(const char* begin, const char* end) {
-    return static_cast<const char*>(std::memchr(begin, LineEnd, end - begin));
+// Whether byte ends a line: a CR (with one LF right after it belonging to it) or a lone LF.
+constexpr bool IsLineEnd(char byte) {
+    return byte == LineEnd || byte == LineFeed;
 }
 
-const char* FindLastCr(const char* begin, const char* end) {
-    return FindLastByte(begin, end, LineEnd);
+// The first CR or LF in [begin, end), or nullptr; sixteen bytes at a time where the processor has
+// SSE2, as memchr looks for one byte.
+const char* FindLineEnd(const char* begin, const char* end) {
+    const char* at = begin;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8(LineEnd);
+    const __m128i lf = _mm_set1_epi8(LineFeed);
+    for (; end - at >= 16; at += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const int hits =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(here, cr), _mm_cmpeq_epi8(here, lf)));
+        if (hits != 0) {
+            return at + __builtin_ctz(static_cast<unsigned>(hits));
+        }
+    }
+#endif
+    for (; at < end; ++at) {
+        if (IsLineEnd(*at)) {
+            return at;
+        }
+    }
+    return nullptr;
 }
 
-// The scan of the complete lines of one buffer: [begin, end) starts a line and ends with a CR.
+// The last CR or LF in [begin, end), or nullptr.
+const char* FindLastLineEnd(const char* begin, const char* end) {
+    const char* at = end;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8(LineEnd);
+    const __m128i lf = _mm_set1_epi8(LineFeed);
+    for (; at - begin >= 16; at -= 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at - 16));
+        const int hits =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(here, cr), _mm_cmpeq_epi8(here, lf)));
+        if (hits != 0) {
+            return at - 16 + (31 - __builtin_clz(static_cast<unsigned>(hits)));
+        }
+    }
+#endif
+    while (at != begin) {
+        if (IsLineEnd(*--at)) {
+            return at;
+        }
+    }
+    return nullptr;
+}
+
+// The scan of the complete lines of one buffer: [begin, end) starts a line and ends with a line
+// end (a CR, or an LF).
 class LineScan {
 public:
     LineScan(const SearchConditions& conditions, const MatchReceiver& receiver)
@@ -116,7 +166,7 @@ public:
         }
     }
 
-    // A line whose end is not a CR: the last one of the data.
+    // A line with no line end: the last one of the data.
     void LastLine(std::string_view line) { Consider(line); }
 
 private:
@@ -126,18 +176,18 @@ private:
         }
     }
 
-    // The start of the line after the one ending at the CR at cr; end is one past a CR, so an LF
-    // right after cr is always inside the buffer when another line follows.
-    static const char* NextLine(const char* cr, const char* end) {
-        const char* next = cr + 1;
-        return next < end && *next == LineFeed ? next + 1 : next;
+    // The start of the line after the one ending at lineEnd; end is one past a line end, so an LF
+    // right after a CR is always inside the buffer when another line follows.
+    static const char* NextLine(const char* lineEnd, const char* end) {
+        const char* next = lineEnd + 1;
+        return *lineEnd == LineEnd && next < end && *next == LineFeed ? next + 1 : next;
     }
 
     void EveryLine(const char* pos, const char* end) {
         while (pos < end) {
-            const char* cr = FindCr(pos, end);
-            Consider({pos, static_cast<std::size_t>(cr - pos)});
-            pos = NextLine(cr, end);
+            const char* stop = FindLineEnd(pos, end);
+            Consider({pos, static_cast<std::size_t>(stop - pos)});
+            pos = NextLine(stop, end);
         }
     }
 
@@ -169,17 +219,17 @@ private:
             }
             // Lines before the hit's line hold no occurrence, so they cannot match.
             const char* start = pos;
-            if (const char* cr = FindLastCr(pos, hit)) {
-                start = NextLine(cr, end);
+            if (const char* before = FindLastLineEnd(pos, hit)) {
+                start = NextLine(before, end);
             }
             if (hit < start) {
                 // The hit began on the LF of a CR LF: it belongs to no line.
                 pos = start;
                 continue;
             }
-            const char* cr = FindCr(hit, end);
-            Consider({start, static_cast<std::size_t>(cr - start)});
-            pos = NextLine(cr, end);
+            const char* stop = FindLineEnd(hit, end);
+            Consider({start, static_cast<std::size_t>(stop - start)});
+            pos = NextLine(stop, end);
         }
     }
 
@@ -201,11 +251,13 @@ void ScanMatchingLines(DataFile& file, const SearchConditions& conditions, std::
                        const MatchReceiver& receiver) {
     blockSize = std::max<std::size_t>(blockSize, 1);
     LineScan scan(conditions, receiver);
+    DataText text(file);
     GrowingBuffer buffer;
-    // [begin, length) of the buffer is the line read so far, with no CR in it.
+    // [begin, length) of the buffer is the line read so far, with no line end in it.
     std::size_t begin = 0;
     std::size_t length = 0;
-    // The last line ended at the last byte read, so an LF that comes next belongs to its end.
+    // The last line ended at a CR that was the last byte read, so an LF that comes next belongs to
+    // its end.
     bool lfMayFollow = false;
     for (;;) {
         if (begin > 0) {
@@ -214,7 +266,7 @@ void ScanMatchingLines(DataFile& file, const SearchConditions& conditions, std::
             begin = 0;
         }
         buffer.Reserve(length + blockSize);
-        const std::size_t count = file.ReadBytes(buffer.Data() + length, blockSize);
+        const std::size_t count = text.Read(buffer.Data() + length, blockSize);
         const char* const data = buffer.Data();
         const std::size_t fresh = length;
         length += count;
@@ -232,14 +284,16 @@ void ScanMatchingLines(DataFile& file, const SearchConditions& conditions, std::
             }
         }
         const std::size_t searchFrom = std::max(fresh, begin);
-        if (const char* lastCr = FindLastCr(data + searchFrom, data + length)) {
-            const char* linesEnd = lastCr + 1;
+        if (const char* lastEnd = FindLastLineEnd(data + searchFrom, data + length)) {
+            const char* linesEnd = lastEnd + 1;
             scan.Lines(data + begin, linesEnd);
             begin = static_cast<std::size_t>(linesEnd - data);
-            if (begin < length) {
-                begin += data[begin] == LineFeed ? 1 : 0;
-            } else {
-                lfMayFollow = true;
+            if (*lastEnd == LineEnd) {
+                if (begin < length) {
+                    begin += data[begin] == LineFeed ? 1 : 0;
+                } else {
+                    lfMayFollow = true;
+                }
             }
         }
         if (atEnd) {

@@ -15,6 +15,7 @@
 #include "import/CompareDirectories.h"
 #include "import/Fetch.h"
 #include "import/ImportSource.h"
+#include "import/SourceCsv.h"
 #include "import/TargetFile.h"
 #include "search/DataFile.h"
 #include "text/Cp932.h"
@@ -35,7 +36,9 @@ constexpr std::string_view Usage =
     "zengin-code の銀行・支店データから、ミツケタロウが探す BankData.csv を作ります。\n"
     "\n"
     "  SOURCE          zengin-code のパッケージ (zengin-code-*.tgz)、その展開先のフォルダー、\n"
-    "                  または data/banks.json と data/branches/ のある source-data のフォルダー\n"
+    "                  data/banks.json と data/branches/ のある source-data のフォルダー、\n"
+    "                  または BankData.csv の形のファイル (名前が .csv で終わるもの。表計算\n"
+    "                  ソフトが保存したものも、もとの形に直して書きます)\n"
     "  --fetch         npm のレジストリから zengin-code の最新版をダウンロードし、レジストリの\n"
     "                  示す SHA-512 (integrity) と合うことを確かめてから取り込みます。\n"
     "                  レジストリは https://registry.npmjs.org (環境変数 MITSUKETAROU_REGISTRY\n"
@@ -321,7 +324,10 @@ int Run(int argc, char** argv) {
         };
         const Directory directory = BuildDirectory(input, progress);
         const CurrentDirectory current = ReadCurrentDirectory(*options.target);
-        const DirectoryChanges changes = CompareDirectories(current.bytes, directory.bytes);
+        RefuseUnlessDirectory(current, *options.target);
+        // A file a spreadsheet saved (codes without their zeros, UTF-8) is compared by its records.
+        const DirectoryChanges changes =
+            CompareDirectories(CanonicalDirectory(current.bytes), directory.bytes);
         if (terminal) {
             std::fputs("\r\033[K", stderr);
         }

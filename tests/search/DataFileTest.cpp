@@ -7,6 +7,7 @@
 #include "search/FastScan.h"
 #include "search/SearchError.h"
 #include "tests/common/TempDir.h"
+#include "text/Cp932.h"
 
 namespace {
 
@@ -35,10 +36,13 @@ const LineCase LineCases[] = {
     {"lone CR ends a line", "a\rb", {"a", "b"}},
     {"CR CR gives an empty line between", "a\r\rb", {"a", "", "b"}},
     {"only CR LF", "\r\n", {""}},
-    {"lone LF is data", "a\nb\r\nc", {"a\nb", "c"}},
-    {"LF only file is one line", "a\nb\nc\n", {"a\nb\nc\n"}},
-    {"LF before CR stays", "a\n\r\nb", {"a\n", "b"}},
-    {"second LF after CR LF is data", "a\r\n\nb", {"a", "\nb"}},
+    {"lone LF ends a line", "a\nb\r\nc", {"a", "b", "c"}},
+    {"LF at the end opens no empty record", "a\nb\nc\n", {"a", "b", "c"}},
+    {"LF LF gives an empty line between", "a\n\nb", {"a", "", "b"}},
+    {"LF then CR LF gives an empty line between", "a\n\r\nb", {"a", "", "b"}},
+    {"LF CR is two line ends", "a\n\rb", {"a", "", "b"}},
+    {"second LF after CR LF ends an empty line", "a\r\n\nb", {"a", "", "b"}},
+    {"only LF", "\n", {""}},
     {"Ctrl-Z ends the data",
      "a\r\nb\x1A"
      "c\r\nd\r\n",
@@ -49,11 +53,22 @@ const LineCase LineCases[] = {
      "a",
      {}},
     {"Ctrl-Z right after CR", "a\r\x1A\n", {"a"}},
-    {"no byte-order mark handling",
+    {"UTF-8 byte-order mark: the text after it as CP932",
      "\xEF\xBB\xBF"
-     "a",
-     {"\xEF\xBB\xBF"
-      "a"}},
+     "a,\xEF\xBD\xBC\xEF\xBE\x9E\r\n\xE9\x8A\x80\n",
+     {"a,\xBC\xDE", "\x8B\xE2"}},
+    {"byte-order mark alone", "\xEF\xBB\xBF", {}},
+    {"start of a byte-order mark is CP932", "\xEF\xBB,a", {"\xEF\xBB,a"}},
+    {"byte-order mark not at the start is CP932",
+     "a\r\n\xEF\xBB\xBF"
+     "b",
+     {"a",
+      "\xEF\xBB\xBF"
+      "b"}},
+    {"Ctrl-Z ends UTF-8 data, and what follows is not judged",
+     "\xEF\xBB\xBF"
+     "a\r\n\x1A\xFF\xFE",
+     {"a"}},
     {"NUL bytes are data", std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}},
     {"CP932 trail bytes are data", "\x83\x5C,\x83\x7C\r\n", {"\x83\x5C,\x83\x7C"}},
 };
@@ -68,6 +83,57 @@ TEST(DataFile, LineRulesHoldForEveryBlockSize) {
                                             std::size_t{5}, DataFile::DefaultBlockSize}) {
             EXPECT_EQ(ReadAll(path, blockSize), c.records)
                 << c.name << ", block size " << blockSize;
+        }
+    }
+}
+
+// A line of a UTF-8 file that is not UTF-8, or holds a character CP932 cannot hold, stops the read
+// with its number, after the lines before it; a character cut by a block boundary is read whole.
+TEST(DataFile, Utf8LineThatCannotBeSearchedIsNamed) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        Records before;
+        std::string failure;
+    };
+    const Case cases[] = {
+        {"bytes that are not UTF-8",
+         "\xEF\xBB\xBF"
+         "a\r\nb\n\xE3\x81\r\nc",
+         {"a", "b"},
+         "データの 3 行目は UTF-8 として正しくありません"},
+        {"a character CP932 has not",
+         "\xEF\xBB\xBF"
+         "a\r\r\nx\xED\x95\x9C\r\n",
+         {"a", ""},
+         "データの 3 行目の文字 U+D55C はシフト JIS (CP932) で書けません"},
+        {"a character cut off by the end",
+         "\xEF\xBB\xBF"
+         "a\n\xE9\x8A",
+         {"a"},
+         "データの 2 行目は UTF-8 として正しくありません"},
+        {"a byte-order mark inside",
+         "\xEF\xBB\xBF\xEF\xBB\xBF"
+         "a",
+         {},
+         "データの 1 行目の文字 U+FEFF はシフト JIS (CP932) で書けません"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        const std::string path = dir.Write("BankData.csv", c.bytes);
+        for (const std::size_t blockSize : {std::size_t{1}, std::size_t{2}, std::size_t{3},
+                                            std::size_t{5}, DataFile::DefaultBlockSize}) {
+            DataFile file(path);
+            Records records;
+            std::string failure;
+            try {
+                ScanMatchingLines(file, {}, blockSize,
+                                  [&](std::string_view line) { records.emplace_back(line); });
+            } catch (const SearchError& error) {
+                failure = Cp932ToUtf8(error.what());
+            }
+            EXPECT_EQ(records, c.before) << c.name << ", block size " << blockSize;
+            EXPECT_EQ(failure, c.failure) << c.name << ", block size " << blockSize;
         }
     }
 }

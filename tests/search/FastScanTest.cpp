@@ -9,6 +9,7 @@
 #include "search/SearchRun.h"
 #include "tests/common/SearchOutcome.h"
 #include "tests/common/TempDir.h"
+#include "text/Cp932.h"
 
 namespace {
 
@@ -52,6 +53,13 @@ const std::string Files[] = {
     "0001," + Ai + ",x," + Shin + "\r\n0001," + Ai + ",7," + Shinjuku + "\r\n",
     "0001," + Mizuho + ",005,ok\r\n 0005," + Mizuho + ",005,no\r\n0005," + Mizuho + ",005,last",
     "\n0001," + Ai + ",\n,\n1\r\n\n1\r1,-,2,\xB0\r\n",
+    // Saved by a spreadsheet as UTF-8 with its byte-order mark and LF line ends; then with a line
+    // that is not UTF-8 after the first, and one CP932 cannot hold.
+    "\xEF\xBB\xBF" + Cp932ToUtf8("0001," + Mizuho + ",001," + Shinjuku + "\n0005," + Ai + ",005," +
+                                 Shin + "\n\n0001,A,x," + Shin + "\n"),
+    "\xEF\xBB\xBF" + Cp932ToUtf8("0005," + Ai + ",1," + Shin + "\n") + "0005,\xB1,2," + Shin +
+        "\r\n" + Cp932ToUtf8("0005," + Ai + ",3," + Shin),
+    "\xEF\xBB\xBF" + Cp932ToUtf8("0005," + Ai + ",1," + Shin + "\r") + "\n0005,\xF0\x9F\x98\x80\n",
 };
 
 const std::size_t BlockSizes[] = {1, 2, 3, 7, 64 * 1024};

@@ -4,12 +4,16 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -24,6 +28,9 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
+
+// A current directory of one record, for the import to replace.
+const std::string OldFile = "0009,OLD,001,OLD\r\n";
 
 ProgramResult Import(const std::vector<std::string>& args, bool asNobody = false) {
     Launch launch;
@@ -180,7 +187,7 @@ TEST(ImportTool, EveryInputFormGivesTheSameFile) {
 TEST(ImportTool, ReplacesTheTargetKeepingItsModeAndLinks) {
     TempDir dir;
     const std::string source = WritePackageFolder(dir);
-    const std::string target = dir.Write("BankData.csv", "old\r\n");
+    const std::string target = dir.Write("BankData.csv", OldFile);
     ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
     fs::create_symlink(target, dir.File("link.csv"));
 
@@ -221,9 +228,9 @@ TEST(ImportTool, DryRunWritesNothing) {
     EXPECT_FALSE(fs::exists(target));
     EXPECT_NE(fresh.out.find("銀行 2 件、支店 5 件"), std::string::npos) << fresh.out;
 
-    dir.Write("BankData.csv", "old\r\n");
+    dir.Write("BankData.csv", OldFile);
     EXPECT_EQ(Import({source, target, "--dry-run"}).status, 0);
-    EXPECT_EQ(Slurp(target), "old\r\n");
+    EXPECT_EQ(Slurp(target), OldFile);
 }
 
 TEST(ImportTool, WithoutTargetWritesBesideItself) {
@@ -312,7 +319,7 @@ TEST(ImportTool, RefusalsLeaveTheTargetAlone) {
         dir.Write("package/lib/zengin-data.js",
                   "module.exports = " + std::string(refusal.banks) + ";\n");
         fs::create_directory(dir.File("target"));
-        const std::string target = dir.Write("target/BankData.csv", "old\r\n");
+        const std::string target = dir.Write("target/BankData.csv", OldFile);
         ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
 
         const ProgramResult result = Import({dir.File("package"), target});
@@ -321,7 +328,7 @@ TEST(ImportTool, RefusalsLeaveTheTargetAlone) {
             EXPECT_NE(result.err.find(message), std::string::npos)
                 << refusal.name << ": " << result.err;
         }
-        EXPECT_EQ(Slurp(target), "old\r\n") << refusal.name;
+        EXPECT_EQ(Slurp(target), OldFile) << refusal.name;
         EXPECT_EQ(FolderEntries(dir.File("target")), std::vector<std::string>{"BankData.csv"});
         EXPECT_EQ(result.out, "") << refusal.name;
     }
@@ -332,7 +339,7 @@ TEST(ImportTool, UnwritableFolderSaysWhatToDoAndLosesNothing) {
     ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
     const std::string source = WritePackageFolder(dir);
     fs::create_directory(dir.File("installed"));
-    const std::string target = dir.Write("installed/BankData.csv", "old\r\n");
+    const std::string target = dir.Write("installed/BankData.csv", OldFile);
     const bool asNobody = ::geteuid() == 0;  // root writes anywhere, so try as an ordinary user
     ASSERT_EQ(::chmod(dir.File("installed").c_str(), 0555), 0);
 
@@ -342,7 +349,7 @@ TEST(ImportTool, UnwritableFolderSaysWhatToDoAndLosesNothing) {
               std::string::npos)
         << result.err;
     EXPECT_NE(result.err.find("sudo"), std::string::npos) << result.err;
-    EXPECT_EQ(Slurp(target), "old\r\n");
+    EXPECT_EQ(Slurp(target), OldFile);
     EXPECT_EQ(FolderEntries(dir.File("installed")), std::vector<std::string>{"BankData.csv"});
 }
 
@@ -482,7 +489,7 @@ TEST(ImportTool, HostileSourcesLeaveTheDirectoryAsItWas) {
              const std::string whole = Slurp(DATA_PACKAGE);
              return dir.Write("cut.tgz", whole.substr(0, whole.size() / 2));
          },
-         "cut.tgz を読めません: truncated gzip input"},
+         "cut.tgz を読めません: 途中で終わっています"},
         {"a member twice",
          [](const TempDir& dir) {
              return WriteArchive(dir.File("twice.tgz"),
@@ -657,7 +664,7 @@ TEST(ImportTool, AReportThatCannotBeWrittenFails) {
         TempDir dir;
         std::vector<std::string> args = option;
         args.push_back(WritePackageFolder(dir));
-        args.push_back(dir.Write("BankData.csv", "old\r\n"));
+        args.push_back(dir.Write("BankData.csv", OldFile));
         Launch launch;
         launch.stdoutPath = "/dev/full";
         const ProgramResult result = RunProgram(IMPORT_TOOL, args, launch);
@@ -665,7 +672,7 @@ TEST(ImportTool, AReportThatCannotBeWrittenFails) {
         EXPECT_NE(result.err.find("報告を標準出力に書けません (No space left on device)"),
                   std::string::npos)
             << result.err;
-        EXPECT_EQ(Slurp(dir.File("BankData.csv")), "old\r\n");
+        EXPECT_EQ(Slurp(dir.File("BankData.csv")), OldFile);
     }
 }
 
@@ -760,6 +767,245 @@ TEST(ImportTool, ReproducesTheShippedDirectory) {
     const std::string shipped = Slurp(SHIPPED_SOURCE);
     ASSERT_EQ(made.size(), shipped.size());
     EXPECT_TRUE(made == shipped);
+}
+
+}  // namespace
+
+namespace {
+
+// A planted link, and a target that is no directory, are refused with both files as they were:
+// whoever can write into a folder could otherwise have root's refresh write over any file.
+TEST(ImportTool, WritesThroughOnlyItsOwnLinksAndOnlyOverADirectory) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to give links and files to another user";
+    }
+    TempDir dir;
+    const std::string source = WritePackageFolder(dir);
+    const std::string passwd = "root:x:0:0:root:/root:/bin/bash\ndaemon:x:1:1::/:/bin/sh\n";
+    const std::string victim = dir.Write("victim", passwd);
+    ASSERT_EQ(::chmod(victim.c_str(), 0600), 0);
+    const std::string nobodys = dir.Write("nobodys.csv", OldFile);
+    ASSERT_EQ(::chown(nobodys.c_str(), NobodyId, NobodyId), 0);
+    const auto link = [&](const std::string& name, const std::string& to, bool byNobody) {
+        fs::create_symlink(to, dir.File(name));
+        if (byNobody) {
+            EXPECT_EQ(::lchown(dir.File(name).c_str(), NobodyId, NobodyId), 0);
+        }
+        return dir.File(name);
+    };
+    struct Case {
+        const char* name;
+        std::string target;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a link someone else made", link("planted.csv", victim, true),
+         "リンク " + dir.File("planted.csv") +
+             " は、実行しているユーザーのものでも root のものでもないので"},
+        {"a link to someone else's file", link("theirs.csv", nobodys, false),
+         "のリンク先 " + nobodys + " は、実行しているユーザーのものでも root のものでもない"},
+        {"a link of one's own to a file that is no directory", link("own.csv", victim, false),
+         victim + " は銀行・支店の一覧 (BankData.csv) として読めないので、置き換えません (1 "
+                  "行目の列が 1 です"},
+        {"a file that is no directory", victim,
+         victim + " は銀行・支店の一覧 (BankData.csv) として読めないので"},
+    };
+    for (const Case& c : cases) {
+        for (const char* dryRun : {"", "--dry-run"}) {
+            std::vector<std::string> args = {source, c.target};
+            if (*dryRun != '\0') {
+                args.push_back(dryRun);
+            }
+            const ProgramResult result = Import(args);
+            EXPECT_EQ(result.status, 1) << c.name << ": " << result.out;
+            EXPECT_NE(result.err.find(c.message), std::string::npos)
+                << c.name << ": " << result.err;
+            EXPECT_NE(result.err.find("何も書き込んでいません"), std::string::npos) << c.name;
+        }
+        EXPECT_EQ(Slurp(victim), passwd) << c.name;
+        EXPECT_EQ(Slurp(nobodys), OldFile) << c.name;
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(victim.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(FolderEntries(dir.Path()),
+              (std::vector<std::string>{"nobodys.csv", "own.csv", "package", "planted.csv",
+                                        "theirs.csv", "victim"}));
+    // An empty file and a missing one may be made a directory; so may a link of one's own.
+    const std::string empty = dir.Write("empty.csv", "");
+    EXPECT_EQ(Import({source, empty}).status, 0);
+    EXPECT_EQ(Slurp(empty), Sjis(FixtureFile));
+    const std::string linked = link("mine.csv", dir.File("new.csv"), false);
+    EXPECT_EQ(Import({source, linked}).status, 0);
+    EXPECT_EQ(Slurp(dir.File("new.csv")), Sjis(FixtureFile));
+}
+
+// The new file has the old one's POSIX ACL and extended attributes with its mode: the user the ACL
+// lets in still reads it, and the owning group is not let in for the ACL's mask.
+TEST(ImportTool, KeepsTheReplacedFilesAclAndExtendedAttributes) {
+    TempDir dir;
+    const std::string source = WritePackageFolder(dir);
+    const std::string target = dir.Write("BankData.csv", OldFile);
+    // user::rw-, user:nobody:r--, group::---, mask::r--, other::---, as setfacl would write it.
+    const auto entry = [](std::uint16_t tag, std::uint16_t perm, std::uint32_t id) {
+        std::string bytes(8, '\0');
+        std::memcpy(bytes.data(), &tag, 2);
+        std::memcpy(bytes.data() + 2, &perm, 2);
+        std::memcpy(bytes.data() + 4, &id, 4);
+        return bytes;
+    };
+    constexpr std::uint32_t Version = 2;
+    constexpr std::uint32_t NoId = 0xFFFFFFFF;
+    std::string acl(4, '\0');
+    std::memcpy(acl.data(), &Version, 4);
+    acl += entry(0x01, 6, NoId) + entry(0x02, 4, NobodyId) + entry(0x04, 0, NoId) +
+           entry(0x10, 4, NoId) + entry(0x20, 0, NoId);
+    if (::setxattr(target.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
+        GTEST_SKIP() << "the file system takes no ACL: " << std::strerror(errno);
+    }
+    const std::string note = "kept";
+    const bool userAttributes =
+        ::setxattr(target.c_str(), "user.mitsuketarou", note.data(), note.size(), 0) == 0;
+    struct stat before {};
+    ASSERT_EQ(::stat(target.c_str(), &before), 0);
+    ASSERT_EQ(before.st_mode & 07777, 0640u);  // the group bits show the ACL's mask
+
+    const ProgramResult result = Import({source, target});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(Slurp(target), Sjis(FixtureFile));
+    struct stat after {};
+    ASSERT_EQ(::stat(target.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << "the file was not replaced";
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    std::string kept(256, '\0');
+    const ssize_t size =
+        ::getxattr(target.c_str(), "system.posix_acl_access", kept.data(), kept.size());
+    ASSERT_GT(size, 0) << std::strerror(errno);
+    kept.resize(static_cast<std::size_t>(size));
+    EXPECT_TRUE(kept == acl) << "the ACL changed";
+    if (userAttributes) {
+        std::string value(16, '\0');
+        value.resize(static_cast<std::size_t>(std::max<ssize_t>(
+            0, ::getxattr(target.c_str(), "user.mitsuketarou", value.data(), value.size()))));
+        EXPECT_EQ(value, note);
+    }
+    // The user the ACL lets in reads the new file.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+        Launch asNobody;
+        asNobody.asNobody = true;
+        const ProgramResult read = RunProgram("/bin/cat", {target}, asNobody);
+        EXPECT_EQ(read.status, 0) << read.err;
+    }
+}
+
+// A folder renamed or removed while the import writes into it is not written to, and keeps no
+// temporary file: the preloaded library holds the import in its fsync until the folder has gone.
+TEST(ImportTool, AFolderMovedDuringTheWriteKeepsNoTemporaryFile) {
+    for (const bool removed : {false, true}) {
+        TempDir dir;
+        const std::string source = WritePackageFolder(dir);
+        fs::create_directory(dir.File("target"));
+        const std::string target = dir.Write("target/BankData.csv", CurrentFile);
+        const std::string go = dir.File("go");
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int quiet = ::open(dir.File("err").c_str(), O_WRONLY | O_CREAT, 0644);
+            ::dup2(quiet, 2);
+            const int none = ::open("/dev/null", O_WRONLY);
+            ::dup2(none, 1);
+            ::setenv("LD_PRELOAD", STALL_LIBRARY, 1);
+            ::setenv("MITSUKETAROU_STALL_FSYNC", "1", 1);
+            ::setenv("MITSUKETAROU_STALL_UNTIL", go.c_str(), 1);
+            ::setenv("ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=1:abort_on_error=1", 1);
+            ::execl(IMPORT_TOOL, IMPORT_TOOL, source.c_str(), target.c_str(),
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ASSERT_GT(pid, 0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        bool writing = false;
+        while (!writing && std::chrono::steady_clock::now() < deadline) {
+            for (const std::string& entry : FolderEntries(dir.File("target"))) {
+                writing = writing || entry.starts_with(".BankData.csv.");
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_TRUE(writing) << "no temporary file appeared";
+        if (removed) {
+            fs::remove(target);
+            fs::rename(dir.File("target"), dir.File("doomed"));
+            fs::create_directory(dir.File("target"));  // another folder by the same name
+        } else {
+            fs::rename(dir.File("target"), dir.File("moved"));
+        }
+        std::ofstream(go).put('\n');
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        EXPECT_NE(Slurp(dir.File("err"))
+                      .find("が書き込みの途中で移されたか消されたので、"
+                            "何も書き込んでいません"),
+                  std::string::npos)
+            << Slurp(dir.File("err"));
+        if (removed) {
+            EXPECT_EQ(FolderEntries(dir.File("doomed")), std::vector<std::string>{});
+            EXPECT_EQ(FolderEntries(dir.File("target")), std::vector<std::string>{});
+        } else {
+            EXPECT_EQ(FolderEntries(dir.File("moved")), std::vector<std::string>{"BankData.csv"});
+            EXPECT_TRUE(Slurp(dir.File("moved/BankData.csv")) == CurrentFile);
+        }
+    }
+}
+
+// What a spreadsheet saved of the shipped directory (codes as numbers, "CSV UTF-8" with its
+// byte-order mark, LF line ends; or CP932 with the codes alone changed) imports back byte for
+// byte, into another file and in its own place.
+TEST(ImportTool, RepairsTheDirectoryASpreadsheetSaved) {
+    const std::string shipped = Slurp(SHIPPED_SOURCE);
+    ASSERT_GT(shipped.size(), 1000000u);
+    std::string numbers;  // codes as numbers, CP932, CR LF
+    for (std::size_t at = 0; at < shipped.size();) {
+        const std::size_t end = shipped.find("\r\n", at);
+        std::string line = shipped.substr(at, end - at);
+        const std::size_t second = line.find(',', line.find(',') + 1);
+        const std::size_t branchStart = second + 1;
+        const std::size_t branchZeros = line.find_first_not_of('0', branchStart);
+        line.erase(branchStart,
+                   std::min(branchZeros, line.find(',', branchStart) - 1) - branchStart);
+        line.erase(0, std::min(line.find_first_not_of('0'), line.find(',') - 1));
+        numbers += line + "\r\n";
+        at = end + 2;
+    }
+    ASSERT_EQ(numbers.find("0005,"), std::string::npos);
+    ASSERT_NE(numbers.find("\r\n5,"), std::string::npos);
+    std::string spreadsheet = "\xEF\xBB\xBF" + Cp932ToUtf8(numbers);
+    spreadsheet.erase(std::remove(spreadsheet.begin(), spreadsheet.end(), '\r'), spreadsheet.end());
+    TempDir dir;
+    for (const std::string& damaged : {spreadsheet, numbers}) {
+        const std::string source = dir.Write("DAMAGED.csv", damaged);
+        const std::string target = dir.File("BankData.csv");
+        fs::remove(target);
+        const ProgramResult made = Import({source, target});
+        ASSERT_EQ(made.status, 0) << made.err;
+        EXPECT_NE(made.out.find("読み込み元: BankData.csv の形のファイル"), std::string::npos)
+            << made.out;
+        EXPECT_TRUE(Slurp(target) == shipped);
+        // In its own place: the report finds no changed record, whatever the spreadsheet did.
+        const ProgramResult repaired = Import({source, source});
+        ASSERT_EQ(repaired.status, 0) << repaired.err;
+        EXPECT_NE(repaired.out.find("変わった記録はありません"), std::string::npos) << repaired.out;
+        EXPECT_TRUE(Slurp(source) == shipped);
+    }
+    // A line that is not a record is named, and nothing is written.
+    const std::string bad = dir.Write("bad.csv", "1,A,1,B\n2,C,X,D\n");
+    const ProgramResult refused = Import({bad, dir.File("BankData.csv")});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(
+        refused.err.find(bad + " の 2 行目の支店コード \"X\" が 3 桁までの数字ではありません"),
+        std::string::npos)
+        << refused.err;
+    EXPECT_TRUE(Slurp(dir.File("BankData.csv")) == shipped);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ cat >"$work/program/mitsuketarou-import" <<SCRIPT
 touch "$work/planted-ran"
 SCRIPT
 chmod +x "$work/program/mitsuketarou-import"
-printf 'old\r\n' >"$work/program/BankData.csv"
+printf '0009,OLD,001,OLD\r\n' >"$work/program/BankData.csv"
 cp "$work/program/BankData.csv" "$work/old.csv"
 
 # Packages as the registry hands them out: a data file under package/lib.
@@ -150,7 +150,7 @@ done
 # the copy kept elsewhere (/var/lib there). By default the file the link names is refreshed, named
 # in the messages, and the link stays.
 mkdir -p "$work/state"
-printf 'old\r\n' >"$work/state/BankData.csv"
+printf '0009,OLD,001,OLD\r\n' >"$work/state/BankData.csv"
 ln -s "$work/state/BankData.csv" "$work/install/BankData.csv"
 run good || fail "the refresh through a link failed: $(cat "$work/out")"
 [ "$(readlink "$work/install/BankData.csv")" = "$work/state/BankData.csv" ] ||

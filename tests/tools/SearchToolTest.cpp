@@ -331,6 +331,46 @@ TEST(SearchTool, FailurePrintsTheRowsBeforeItAndTheMessage) {
               "mitsuketarou-search: " + dir.File("none.csv") + ": ファイルが見つかりません.\n");
 }
 
+// The shipped directory saved with LF line ends, or as UTF-8 with its byte-order mark, prints what
+// the shipped one prints; a UTF-8 line that CP932 cannot hold stops the tool and is named.
+TEST(SearchTool, ReadsTheDirectoryAsEditorsAndSpreadsheetsSaveIt) {
+    TempDir dir;
+    const std::string shipped = Slurp(SHIPPED_DATA);
+    std::string lf;
+    for (const char c : shipped) {
+        if (c != '\r') {
+            lf += c;
+        }
+    }
+    const std::string copies[] = {dir.Write("lf.csv", lf),
+                                  dir.Write("utf8.csv", "\xEF\xBB\xBF" + Cp932ToUtf8(lf))};
+    for (const std::vector<std::string>& query :
+         {std::vector<std::string>{"--branch-name", "shibuya"},
+          {"--bank-code", "0005"},
+          {"--bank-name", "三井住友", "--written"}}) {
+        std::vector<std::string> args = {"--data", SHIPPED_DATA};
+        args.insert(args.end(), query.begin(), query.end());
+        const Result expected = RunTool(args);
+        ASSERT_EQ(expected.status, 0);
+        ASSERT_GT(std::count(expected.out.begin(), expected.out.end(), '\n'), 10);
+        for (const std::string& copy : copies) {
+            args[1] = copy;
+            const Result result = RunTool(args);
+            EXPECT_EQ(result.status, 0) << result.err;
+            EXPECT_EQ(result.out, expected.out) << copy << " " << query.back();
+        }
+    }
+    const auto bad = dir.Write("bad.csv",
+                               "\xEF\xBB\xBF"
+                               "1,A,1,B\n2,\xF0\x9F\x98\x80,2,D\n");
+    const Result result = RunTool({"--data", bad});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "0001\tA\t001\tB\n");
+    EXPECT_EQ(result.err,
+              "mitsuketarou-search: " + bad +
+                  ": データの 2 行目の文字 U+1F600 はシフト JIS (CP932) で書けません.\n");
+}
+
 TEST(SearchTool, NeverWritesControlCharactersFromTheFile) {
     TempDir dir;
     const auto data = dir.Write("data.csv", "1,\x1B]0;owned\x07,1,a\tb\x7F\r\n1,\x1B,x\r\n");

@@ -202,10 +202,10 @@ TEST_F(ToolFault, WriterNeverWaitsForAStalledReader) {
     EXPECT_TRUE(out == expected) << out.size() << " bytes are not " << rows << " whole rows";
 }
 
-// A file whose one line is 10 MB (the tool's own output saved as the directory: tabs and line
-// feeds, no CR) fails at once with a message of a line, the field cut to its start.
+// A file whose one line is 10 MB (the tool's own output with tabs for its line ends: no comma, no
+// line end) fails at once with a message of a line, the field cut to its start.
 TEST_F(ToolFault, OneLineOfTenMegabytesGivesAShortMessage) {
-    const std::string row = "0001\tﾐｽﾞﾎ\t001\tﾎﾝﾃﾝ\n";
+    const std::string row = "0001\tﾐｽﾞﾎ\t001\tﾎﾝﾃﾝ\t";
     std::string bytes;
     while (bytes.size() < 10u << 20) {
         bytes += row;

@@ -23,6 +23,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A current directory of one record, for the import to replace.
+const std::string OldFile = "0009,OLD,001,OLD\r\n";
+
 // One argument quoted as the C runtime's command-line parser reads it back.
 std::wstring Quoted(const std::wstring& arg) {
     std::wstring out = L"\"";
@@ -238,7 +241,7 @@ TEST(ImportToolOnWindows, SourceDataFolderGivesWhatThePackageGives) {
 
 TEST(ImportToolOnWindows, TargetInUseOrNoPackageLosesNothing) {
     TempDir dir;
-    const std::string target = dir.Write("BankData.csv", "old\r\n");
+    const std::string target = dir.Write("BankData.csv", OldFile);
     {
         // A search reading the file keeps it in place.
         const DataFile reading(target);
@@ -258,7 +261,7 @@ TEST(ImportToolOnWindows, TargetInUseOrNoPackageLosesNothing) {
                   std::string::npos)
             << result.err;
     }
-    EXPECT_EQ(Slurp(target), "old\r\n");
+    EXPECT_EQ(Slurp(target), OldFile);
     // Only the target and the sources are left: no temporary file.
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(PathOf(dir.Path()))) {

@@ -352,8 +352,8 @@ void FaultTest::fileChangedDuringTheRead() {
     QCOMPARE(U(m_form->Label8->Caption()), expected[change]);
 }
 
-// A file of 10 MB that is one line, the bank code field: the search tool's output saved as the
-// directory (tab-separated fields and line feeds, no CR), and a file of nothing but line feeds.
+// A file of 10 MB that is one line, the bank code field: the search tool's output with tabs for
+// its line ends (no comma, no line end), and one letter repeated.
 // The real error box (not the test seam) opens within a second, names the field's start only,
 // fits the screen and closes with Enter.
 void FaultTest::oneLineOfTenMegabytesOpensTheBoxAtOnce() {
@@ -363,8 +363,8 @@ void FaultTest::oneLineOfTenMegabytesOpensTheBoxAtOnce() {
         QString opening;  // how the box's text starts
     };
     const Case cases[] = {
-        {"the tool's output", "0001\tﾐｽﾞﾎ\t001\tﾎﾝﾃﾝ\n", QStringLiteral("'0001\t")},
-        {"line feeds", "\n", QStringLiteral("'…'")},
+        {"the tool's output on one line", "0001\tﾐｽﾞﾎ\t001\tﾎﾝﾃﾝ\t", QStringLiteral("'0001\t")},
+        {"one letter", "x", QStringLiteral("'xxx")},
     };
     for (const Case& c : cases) {
         std::string bytes;

@@ -98,6 +98,8 @@ private slots:
     void searchThatFindsNothingAfterRows();
     void missingFileIsReportedAfterTheClosingPart();
     void conversionFailureKeepsTheRowsBefore();
+    void savedFileFindsTheRowsOfTheDirectory_data();
+    void savedFileFindsTheRowsOfTheDirectory();
     void clearBeforeAnySearch();
     void clearAfterASearch();
     void largeCountHasNoGrouping();
@@ -265,6 +267,41 @@ void MainTest::conversionFailureKeepsTheRowsBefore() {
     QCOMPARE(m_form->StringGrid1->RowCount(), 2);
     QCOMPARE(Cell(0, 1), QStringLiteral("0002"));
     QCOMPARE(m_form->ActiveControl(), m_form->BitBtn3);
+}
+
+void MainTest::savedFileFindsTheRowsOfTheDirectory_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("failure");
+    const std::string lines = "0001,ﾐｽﾞﾎ,001,ｼﾌﾞﾔ\n0002,ｴｲ,002,ﾎﾝﾃﾝ\n0005,ﾋﾞ-,003,ｼﾌﾞﾔｴｷﾏｴ\n";
+    const auto bytes = [](const std::string& text) {
+        return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+    };
+    QTest::newRow("LF line ends") << bytes(Sjis(lines)) << QString();
+    QTest::newRow("UTF-8 with its byte-order mark") << bytes("\xEF\xBB\xBF" + lines) << QString();
+    QTest::newRow("UTF-8 with a line that is not")
+        << bytes("\xEF\xBB\xBF" + lines.substr(0, lines.find("0005")) + "\xFF" +
+                 lines.substr(lines.find("0005")))
+        << QStringLiteral("データの 3 行目は UTF-8 として正しくありません.");
+}
+
+// A directory an editor saved with LF line ends, or a spreadsheet as "CSV UTF-8", finds the rows
+// of the CP932 file; a line of the UTF-8 file that cannot be read is named in the error box, after
+// the rows before it.
+void MainTest::savedFileFindsTheRowsOfTheDirectory() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, failure);
+    WriteBytes(bytes.toStdString());
+    m_form->Edit4->SetText(Sjis("ｼﾌﾞﾔ"));
+    Search();
+    QCOMPARE(m_reports.empty() ? QString() : QString::fromStdString(m_reports.front().dialog.text),
+             failure);
+    QCOMPARE(U(m_form->Label8->Caption()),
+             failure.isEmpty() ? QStringLiteral("2 件") : QStringLiteral("1 件"));
+    QCOMPARE(Cell(0, 0), QStringLiteral("0001"));
+    QCOMPARE(Cell(3, 0), QStringLiteral("ｼﾌﾞﾔ"));
+    if (failure.isEmpty()) {
+        QCOMPARE(Cell(3, 1), QStringLiteral("ｼﾌﾞﾔｴｷﾏｴ"));
+    }
 }
 
 void MainTest::clearBeforeAnySearch() {
