@@ -106,15 +106,32 @@ private slots:
 
     // A name box takes a paste by its own rules (full-width digits half-width, the dash a
     // long-vowel mark); the 記号番号 still reads.
+    void pastedIntoANameBox_data() {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("branch");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("full width")
+            << "１０１７０－１２３４５６７１"
+            << "018"
+            << "ゆうちょ 記号 10170 番号 12345671 → 店番 018　普通　1234567";
+        QTest::newRow("words") << "記号 12340 番号 1234561"
+                               << "238"
+                               << "ゆうちょ 記号 12340 番号 1234561 → 店番 238　普通　0123456";
+    }
+
     void pastedIntoANameBox() {
+        QFETCH(QString, pasted);
+        QFETCH(QString, branch);
+        QFETCH(QString, note);
         QLineEdit* box = Native(m_form->Edit2);
         box->setFocus();
         QTRY_VERIFY(box->hasFocus());
-        QApplication::clipboard()->setText(QStringLiteral("１０１７０－１２３４５６７１"));
+        QApplication::clipboard()->setText(pasted);
         QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
         QTest::mouseClick(Native(m_form->BitBtn2), Qt::LeftButton);
-        QCOMPARE(ToQString(m_form->Edit3->Text()), QStringLiteral("018"));
-        CheckNote(QStringLiteral("ゆうちょ 記号 10170 番号 12345671 → 店番 018　普通　1234567"));
+        QCOMPARE(m_boxes, QStringList());
+        QCOMPARE(ToQString(m_form->Edit3->Text()), branch);
+        CheckNote(note);
     }
 
     void impossibleAccountIsRefusedAndNothingChanges() {

@@ -41,11 +41,14 @@ cmp -s "$installed/BankData.csv" "$work/portable/BankData.csv" || fail "the inst
 wine "$program\\mitsuketarou-search.exe" --version </dev/null >"$work/version"
 grep -q '同梱の見本' "$work/version" ||
     fail "an install in Japan time lost the sample's stamp: $(cat "$work/version")"
-# The menu's entries, and the refresh entry's command: the fetch, then a wait for a key.
+# The menu's entries, and the refresh entry's command: the fetch, once it has refreshed the
+# directory the history's, then a wait for a key.
 [ -f "$menu/ミツケタロウ.lnk" ] || fail "no Start menu entry ミツケタロウ: $(ls -R "$menu/.." 2>&1)"
 [ -f "$menu/データを更新.lnk" ] || fail "no Start menu entry データを更新: $(ls "$menu" 2>&1)"
 refresh_command=$(strings -el "$menu/データを更新.lnk")
-grep -q -- 'mitsuketarou-import.exe" --fetch & pause' <<<"$refresh_command" ||
+grep -qF -- 'mitsuketarou-import.exe" --fetch && "' <<<"$refresh_command" &&
+    grep -qF -- 'mitsuketarou-import.exe" --history "' <<<"$refresh_command" &&
+    grep -qF -- 'BankHistory.csv" --fetch & pause' <<<"$refresh_command" ||
     fail "データを更新 does not run the fetch and wait: $refresh_command"
 echo "installed for the user, sample stamp kept, Start menu: $(ls "$menu" | tr '\n' ' ')"
 
