@@ -489,9 +489,11 @@ std::optional<NamesLine> SplitNamesLine(std::string_view utf8) {
         if (officeWords) {
             tailWords = 2;
         }
-        if (gaps.size() >= tailWords) {
-            gap = gaps[gaps.size() - tailWords];
+        // No word before the branch's name is left for the bank: one name only.
+        if (gaps.size() < tailWords) {
+            return std::nullopt;
         }
+        gap = gaps[gaps.size() - tailWords];
     }
     return made(line.substr(0, gap), line.substr(gap));
 }

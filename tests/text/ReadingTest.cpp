@@ -190,6 +190,8 @@ TEST(NameWords, OneLineHoldsBothNames) {
         {"信金中央金庫", nullptr, nullptr},
         {"The Bank of Yokohama", nullptr, nullptr},
         {"渋谷駅前支店", nullptr, nullptr},
+        {"Shinjuku Branch", nullptr, nullptr},
+        {"Head Office", nullptr, nullptr},
     };
     for (const auto& c : cases) {
         const auto split = SplitNamesLine(c.line);

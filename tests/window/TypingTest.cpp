@@ -237,6 +237,52 @@ void TypingTest::windowAndToolFindTheSameRows_data() {
                                                         << "ﾄｳｷﾖｳ" << 0 << "Tokyo";
     QTest::newRow("tokyo typed finds ﾄｳｷﾖｳ") << 3 << Steps{"k:tokyo"} << "tokyo"
                                              << "ﾄｳｷﾖｳ" << 0 << "ﾄｷｮ";
+    // The examples of documents: pasted, the window finds what the tool finds.
+    QTest::newRow("SHINJUKU CHUO pasted") << 3 << Steps{"p:SHINJUKU CHUO"} << "SHINJUKU CHUO"
+                                          << "ｼﾝｼﾞﾕｸﾁﾕｳｵｳ" << 0 << QString();
+    QTest::newRow("Ohashi pasted") << 3 << Steps{"p:Ohashi"} << "Ohashi"
+                                   << "ｵｵﾊｼ" << 0 << QString();
+    QTest::newRow("Chuoh pasted") << 3 << Steps{"p:Chuoh"} << "Chuoh"
+                                  << "ﾁﾕｳｵｳ" << 0 << QString();
+    QTest::newRow("Shimbashi pasted") << 3 << Steps{"p:Shimbashi"} << "Shimbashi"
+                                      << "ｼﾝﾊﾞｼ" << 0 << QString();
+    QTest::newRow("Nihombashi pasted") << 3 << Steps{"p:Nihombashi"} << "Nihombashi"
+                                       << "ﾆﾎﾝﾊﾞｼ" << 0 << QString();
+    QTest::newRow("Sangenjaya pasted") << 3 << Steps{"p:Sangenjaya"} << "Sangenjaya"
+                                       << "ｻﾝｹﾞﾝﾁﾞﾔﾔ" << 0 << QString();
+    QTest::newRow("Tsukiji pasted") << 3 << Steps{"p:Tsukiji"} << "Tsukiji"
+                                    << "ﾂｷﾁﾞ" << 0 << QString();
+    QTest::newRow("Mizuho Bank pasted") << 1 << Steps{"p:Mizuho Bank"} << "Mizuho Bank"
+                                        << "" << 0 << QString();
+    QTest::newRow("MUFG Bank pasted") << 1 << Steps{"p:MUFG Bank"} << "MUFG Bank"
+                                      << "" << 0 << QString();
+    QTest::newRow("Sumitomo Mitsui Banking Corporation pasted")
+        << 1 << Steps{"p:Sumitomo Mitsui Banking Corporation"}
+        << "Sumitomo Mitsui Banking Corporation"
+        << "" << 0 << QString();
+    QTest::newRow("Japan Post Bank pasted") << 1 << Steps{"p:Japan Post Bank"} << "Japan Post Bank"
+                                            << "" << 0 << QString();
+    QTest::newRow("Head Office pasted") << 3 << Steps{"p:Head Office"} << "Head Office"
+                                        << "ﾎﾝﾃﾝ" << 0 << QString();
+    QTest::newRow("ＪＡ東京みどり pasted") << 1 << Steps{"p:ＪＡ東京みどり"} << "ＪＡ東京みどり"
+                                           << "ﾄｳｷﾖｳﾐﾄﾞﾘﾉｳｷﾖｳ" << 0 << QString();
+    QTest::newRow("JAさがみ pasted") << 1 << Steps{"p:JAさがみ"} << "JAさがみ"
+                                     << "ｻｶﾞﾐﾉｳｷﾖｳ" << 0 << QString();
+    QTest::newRow("〇一八店 pasted") << 3 << Steps{"p:〇一八店"} << "〇一八店"
+                                     << "ｾﾞﾛｲﾁﾊﾁ" << 0 << QString();
+    QTest::newRow("ﾐﾂｲｽﾐﾄﾓｷﾞﾝｺｳ pasted") << 1 << Steps{"p:ﾐﾂｲｽﾐﾄﾓｷﾞﾝｺｳ"} << "ﾐﾂｲｽﾐﾄﾓｷﾞﾝｺｳ"
+                                         << "" << 0 << QString();
+    QTest::newRow("ｼﾌﾞﾔｼﾃﾝ pasted") << 3 << Steps{"p:ｼﾌﾞﾔｼﾃﾝ"} << "ｼﾌﾞﾔｼﾃﾝ"
+                                    << "ｼﾌﾞﾔ" << 0 << QString();
+    QTest::newRow("岡崎 信用金庫 pasted") << 1 << Steps{"p:岡崎 信用金庫"} << "岡崎 信用金庫"
+                                          << "" << 0 << QString();
+    QTest::newRow("三井住友 銀行 pasted") << 1 << Steps{"p:三井住友 銀行"} << "三井住友 銀行"
+                                          << "" << 0 << QString();
+    QTest::newRow("株式会社みずほ銀行 pasted")
+        << 1 << Steps{"p:株式会社みずほ銀行"} << "株式会社みずほ銀行"
+        << "" << 0 << QString();
+    QTest::newRow("丸之内 pasted") << 3 << Steps{"p:丸之内"} << "丸之内"
+                                   << "ﾏﾙﾉｳﾁ" << 0 << QString();
     QTest::newRow("Gumma typed") << 3 << Steps{"k:gumma"} << "gumma"
                                  << "ｸﾞﾝﾏ" << 0 << "ｸﾞｯﾏ";
     QTest::newRow("JR") << 3 << Steps{"k:JR"} << "JR"
@@ -306,8 +352,11 @@ void TypingTest::windowAndToolFindTheSameRows() {
     // The tool with the same text finds the same rows; they hold every row of the plain
     // half-width spelling (letters are read by their reading, which may find more).
     const QStringList expected = RunTool({Options[box], option.toStdString()});
-    const QStringList plainRows = RunTool({"--raw", Options[box], plain.toStdString()});
-    QVERIFY2(!plainRows.isEmpty(), "the plain spelling finds no row");
+    // (No plain spelling where the name says its kind: its kana would find other kinds too.)
+    const QStringList plainRows =
+        plain.isEmpty() ? QStringList() : RunTool({"--raw", Options[box], plain.toStdString()});
+    QVERIFY2(plain.isEmpty() || !plainRows.isEmpty(), "the plain spelling finds no row");
+    QVERIFY2(!expected.isEmpty(), "the tool finds no row");
     for (const QString& row : plainRows) {
         QVERIFY2(expected.contains(row), qPrintable(row));
     }
