@@ -125,6 +125,8 @@ TEST(SearchTool, YuchoAccountGivesTheBranchTypeAndNumber) {
     };
     const Case cases[] = {
         {{"--bank-code", "10170-12345671"}, "018", "\t普通\t1234567"},
+        {{"--text", "10170-12345671"}, "018", "\t普通\t1234567"},
+        {{"--text", "ゆうちょ銀行 記号 12340 番号 1234561"}, "238", "\t普通\t0123456"},
         {{"--branch-name", "記号 12340 番号 1234561"}, "238", "\t普通\t0123456"},
         {{"--bank-name", "ﾐｽﾞﾎ", "--branch-code", "００１５０－６－１２３４５６"},
          "019",
@@ -144,6 +146,9 @@ TEST(SearchTool, YuchoAccountGivesTheBranchTypeAndNumber) {
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.out, expected) << c.args.back();
     }
+    const Result refusedLine = RunTool({"--text", "10170-12345670"});
+    EXPECT_EQ(refusedLine.status, 2);
+    EXPECT_EQ(refusedLine.out, "");
     const Result refused = RunTool({"--bank-code", "10170-12345670"});
     EXPECT_EQ(refused.status, 2);
     EXPECT_EQ(refused.out, "");
