@@ -75,7 +75,9 @@ std::string ToCp932(const std::string& utf8) {
 
 enum class NameOf { Bank, Branch };
 
-// One name condition in search form. kana is the Parts' search form of the name as typed.
+// One name condition in search form, beside the kana bytes the caller keeps: a written or a
+// reading condition where the name is no kana (or rules read kana as documents write them), the
+// kind of bank it says, and the codes its English name stands for.
 void MakeName(const std::string& typed, NameOf of, NameRules rules,
               std::optional<WrittenCondition>& written, std::optional<ReadingCondition>& reading,
               BankKind& kind, std::vector<std::string>& codes) {
