@@ -9,27 +9,6 @@
 
 namespace {
 
-// The non-empty lines of a directory file by the search's rules: a line ends at CR (an LF right
-// after it belongs to the line end) or at a lone LF, and a Ctrl-Z ends the data.
-std::vector<std::string_view> DirectoryLines(std::string_view bytes) {
-    bytes = bytes.substr(0, bytes.find(DataEnd));
-    std::vector<std::string_view> lines;
-    constexpr char LineEnds[] = {LineEnd, LineFeed, '\0'};
-    while (!bytes.empty()) {
-        const std::size_t end = std::min(bytes.find_first_of(LineEnds), bytes.size());
-        if (end > 0) {
-            lines.push_back(bytes.substr(0, end));
-        }
-        std::size_t next = end + 1;
-        if (end < bytes.size() && bytes[end] == LineEnd && next < bytes.size() &&
-            bytes[next] == LineFeed) {
-            ++next;
-        }
-        bytes.remove_prefix(std::min(next, bytes.size()));
-    }
-    return lines;
-}
-
 // A line with its two codes, for matching records of two files.
 struct KeyedLine {
     std::string_view bankCode;
@@ -39,7 +18,10 @@ struct KeyedLine {
 
 std::vector<KeyedLine> KeyedLines(std::string_view bytes) {
     std::vector<KeyedLine> keyed;
-    for (const std::string_view line : DirectoryLines(bytes)) {
+    for (const std::string_view line : DataLines(bytes)) {
+        if (line.empty()) {
+            continue;
+        }
         keyed.push_back(
             {ExtractField(line, FieldSeparator, 0), ExtractField(line, FieldSeparator, 2), line});
     }

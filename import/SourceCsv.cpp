@@ -14,23 +14,6 @@ namespace {
 
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
-// The lines of bytes by the search's rules: CR LF, CR or LF ends one, a Ctrl-Z ends the data.
-std::vector<std::string_view> Lines(std::string_view bytes) {
-    bytes = bytes.substr(0, bytes.find(DataEnd));
-    std::vector<std::string_view> lines;
-    while (!bytes.empty()) {
-        const std::size_t end = std::min(bytes.find_first_of("\r\n"), bytes.size());
-        lines.push_back(bytes.substr(0, end));
-        std::size_t next = end + 1;
-        if (end < bytes.size() && bytes[end] == LineEnd && next < bytes.size() &&
-            bytes[next] == LineFeed) {
-            ++next;
-        }
-        bytes.remove_prefix(std::min(next, bytes.size()));
-    }
-    return lines;
-}
-
 bool IsUtf8(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
         if (NextCodePoint(bytes, i) == NotUtf8) {
@@ -100,7 +83,7 @@ DirectoryCsv ReadDirectoryCsv(std::string_view bytes) {
                    return static_cast<unsigned char>(c) >= 0x80;
                });
     }
-    const std::vector<std::string_view> lines = Lines(bytes);
+    const std::vector<std::string_view> lines = DataLines(bytes);
     for (std::size_t number = 1; number <= lines.size(); ++number) {
         const std::string_view line = lines[number - 1];
         if (line.find_first_not_of(" \t") == std::string_view::npos) {

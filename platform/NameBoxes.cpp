@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "platform/Controls.h"
+#include "text/ConditionInput.h"
 #include "text/NameWords.h"
 
 // A line copied from an invoice or a statement holds the bank and the branch together; pasted
@@ -19,13 +20,8 @@ bool TEdit::PasteNames(std::string_view utf8) {
     if (m_bankBox == nullptr || m_branchBox == nullptr) {
         return false;
     }
-    // Only the first line counts, as for any paste.
-    std::string_view line = utf8;
-    while (!line.empty() && (line.front() == '\n' || line.front() == '\r')) {
-        line.remove_prefix(1);
-    }
-    line = line.substr(0, line.find_first_of("\r\n"));
-    const auto split = SplitNamesLine(line);
+    // Only the line a paste brings counts, as for any paste.
+    const auto split = SplitNamesLine(PastedLine(utf8));
     if (!split) {
         return false;
     }

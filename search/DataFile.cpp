@@ -1,5 +1,7 @@
 #include "search/DataFile.h"
 
+#include <algorithm>
+
 std::string DataFilePath() {
     const std::string folder = ProgramFolder();
     return folder.empty() ? folder : folder + std::string(DataFileName);
@@ -26,6 +28,23 @@ std::string_view ExtractField(std::string_view line, char separator, int index) 
         }
         start = stop + 1;
     }
+}
+
+std::vector<std::string_view> DataLines(std::string_view bytes) {
+    bytes = bytes.substr(0, bytes.find(DataEnd));
+    std::vector<std::string_view> lines;
+    constexpr char LineEnds[] = {LineEnd, LineFeed, '\0'};
+    while (!bytes.empty()) {
+        const std::size_t end = std::min(bytes.find_first_of(LineEnds), bytes.size());
+        lines.push_back(bytes.substr(0, end));
+        std::size_t next = end + 1;
+        if (end < bytes.size() && bytes[end] == LineEnd && next < bytes.size() &&
+            bytes[next] == LineFeed) {
+            ++next;
+        }
+        bytes.remove_prefix(std::min(next, bytes.size()));
+    }
+    return lines;
 }
 
 void ExtractFields(std::string_view line, char separator, std::string_view* fields, int count) {

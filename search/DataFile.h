@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 /// The byte that divides a directory line into fields.
 inline constexpr char FieldSeparator = ',';
@@ -35,6 +36,11 @@ std::string_view ExtractField(std::string_view line, char separator, int index);
 
 /// Fields 0 to count - 1 of line in one pass, each exactly as ExtractField gives it.
 void ExtractFields(std::string_view line, char separator, std::string_view* fields, int count);
+
+/// The lines of a whole file held in memory, divided as the scan divides a file: a line ends at
+/// a CR (an LF right after it belongs to the line end) or at a lone LF, a Ctrl-Z ends the data,
+/// and a line end at the very end opens no further line. Empty lines are kept.
+std::vector<std::string_view> DataLines(std::string_view bytes);
 
 /// The directory file, open for reading with writers kept out (a read lease on Linux, a share
 /// mode that lets others only read on Windows). A record ends at CR (with one LF right
